@@ -1,5 +1,7 @@
 #include "AppDelegate.h"
 
+#include "GameEvents.h"
+
 #include "LogoScene.h"
 #include "OssanController.h"
 
@@ -61,5 +63,5 @@ void AppDelegate::applicationWillEnterForeground() {
     auto* director = engine::Director::getInstance();
     director->startAnimation();
     director->getAudio().resumeBackgroundMusic();
-    director->getEventDispatcher().dispatchCustomEvent("WillEnterForeground");
+    director->getEventDispatcher().dispatchCustomEvent(events::kWillEnterForeground);
 }

@@ -27,8 +27,6 @@ using namespace engine;
 
 namespace {
 
-UserDefault& settings() { return Director::getInstance()->getUserDefault(); }
-
 void setText(Text* text, const char* format, int a, int b = 0) {
     if (!text) return;
     char buf[64];
@@ -82,7 +80,7 @@ bool GameScene::init() {
     }
 
     story.loadStory();
-    storyScene = settings().getIntegerForKey(keys::kStoryScene, 0);
+    storyScene = settings().get(keys::kStoryScene);
     scanPages();
     expNeed = expNeedFor(storyScene);
     const int32_t chapter = chapterFor(storyScene);
@@ -127,39 +125,22 @@ bool GameScene::init() {
 }
 
 void GameScene::scanPages() {
-    pageCount = 0;
-    pageIndex = -1;
-    pagesOpened = 0;
-    const int32_t lastPage = settings().getIntegerForKey(keys::kStoryLastPage, 0);
-    scenePagesShown = settings().getIntegerForKey(keys::kStoryLastScenePage, 0);
-    for (int i = 0; i < story.recordCount(); ++i) {
-        const StoryRecord& r = story.record(i);
-        if (r.sceneNo != storyScene) continue;
-        ++pageCount;
-        if (pageIndex != -1) continue;
-        if (lastPage == 0) {
-            pageIndex = i;
-            pagesOpened = 0;
-        } else if (r.no > lastPage) {
-            pageIndex = i;
-        } else {
-            ++pagesOpened;
-        }
-    }
-    if (pageIndex == -1) pageIndex = 0;
+    scenePagesShown = settings().get(keys::kStoryLastScenePage);
+    const ResumePoint at = story.resumePoint(storyScene, settings().get(keys::kStoryLastPage));
+    pageCount = at.pageCount;
+    pageIndex = at.next;
+    pagesOpened = at.opened;
 }
 
 void GameScene::wireButtons() {
     wireButton(panelUi, "btn_story", [this](engine::Button*) { onStoryButton(); });
     wireButton(panelUi, "btn_get", [](engine::Button*) {
         playTapSound();
-        OssanController::getInstance()->saveUserDefault();
-        Director::getInstance()->replaceScene(GetScene::createScene(), 0.5f);
+        leaveTo(&GetScene::createScene, SaveProgress::Yes);
     });
     wireButton(panelUi, "btn_history", [](engine::Button*) {
         playTapSound();
-        OssanController::getInstance()->saveUserDefault();
-        Director::getInstance()->replaceScene(HistoryScene::createScene(), 0.5f);
+        leaveTo(&HistoryScene::createScene, SaveProgress::Yes);
     });
 }
 
@@ -171,14 +152,14 @@ void GameScene::showProgress() {
 
 void GameScene::showTutorialArrows() {
     UserDefault& s = settings();
-    if (!s.getBoolForKey(keys::kTutorialStep1, false)) {
-        s.setBoolForKey(keys::kTutorialStep1, true);
+    if (!s.get(keys::kTutorialStep1)) {
+        s.set(keys::kTutorialStep1, true);
         s.flush();
         if (Node* arrow = panelUi ? panelUi->getChildByName("yajirusi_1") : nullptr) arrow->setOpacity(255);
     }
-    if (s.getBoolForKey(keys::kTutorialStep1, false) && s.getBoolForKey(keys::kTutorialStep2, false) &&
-        !s.getBoolForKey(keys::kTutorialStep3, false)) {
-        s.setBoolForKey(keys::kTutorialStep3, true);
+    if (s.get(keys::kTutorialStep1) && s.get(keys::kTutorialStep2) &&
+        !s.get(keys::kTutorialStep3)) {
+        s.set(keys::kTutorialStep3, true);
         s.flush();
         if (Node* arrow = panelUi ? panelUi->getChildByName("yajirusi_2") : nullptr) arrow->setOpacity(255);
     }
@@ -189,8 +170,8 @@ void GameScene::onStoryButton() {
     if (!(store->money > 0.0)) return;
     playTapSound();
     UserDefault& s = settings();
-    if (!s.getBoolForKey(keys::kTutorialStep4, false)) {
-        s.setBoolForKey(keys::kTutorialStep4, true);
+    if (!s.get(keys::kTutorialStep4)) {
+        s.set(keys::kTutorialStep4, true);
         s.flush();
         if (Node* arrow = panelUi ? panelUi->getChildByName("yajirusi_2") : nullptr) arrow->setOpacity(0);
     }
@@ -234,20 +215,20 @@ void GameScene::openTextPage(const StoryRecord& record, bool complete) {
     });
 
     UserDefault& s = settings();
-    s.setIntegerForKey(keys::kStoryLastPage, record.no);
+    s.set(keys::kStoryLastPage, record.no);
     ++scenePagesShown;
-    s.setIntegerForKey(keys::kStoryLastScenePage, scenePagesShown);
+    s.set(keys::kStoryLastScenePage, scenePagesShown);
     s.flush();
     OssanController::getInstance()->saveUserDefault();
     if (page) addChild(page);
 
     if (storyScene > 2) {
-        int32_t n = s.getIntegerForKey(keys::kAdCount, 0) + 1;
+        int32_t n = s.get(keys::kAdCount) + 1;
         if (n > 5) {
             NativeSupport::getInstance()->viewInter();
             n = 0;
         }
-        s.setIntegerForKey(keys::kAdCount, n);
+        s.set(keys::kAdCount, n);
         s.flush();
     }
 }
@@ -255,12 +236,11 @@ void GameScene::openTextPage(const StoryRecord& record, bool complete) {
 void GameScene::sceneAdvance() {
     ++storyScene;
     UserDefault& s = settings();
-    s.setIntegerForKey(keys::kStoryScene, storyScene);
-    s.setIntegerForKey(keys::kStoryLastPage, 0);
-    s.setIntegerForKey(keys::kStoryLastScenePage, 0);
+    s.set(keys::kStoryScene, storyScene);
+    s.set(keys::kStoryLastPage, 0);
+    s.set(keys::kStoryLastScenePage, 0);
     s.flush();
     OssanController* store = OssanController::getInstance();
     store->nowExp = 0;
-    store->saveUserDefault();
-    Director::getInstance()->replaceScene(StoryScene::createScene(), 0.5f);
+    leaveTo(&StoryScene::createScene, SaveProgress::Yes);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "GameEvents.h"
 #include "GameScene.h"
 #include "NativeSupport.h"
 #include "Ossan.h"
@@ -22,23 +23,15 @@
 
 using namespace engine;
 
-namespace {
-constexpr const char* kForeground = "WillEnterForeground";
-}
-
 Scene* GetScene::createScene() { return makeScreenScene<GetScene>(kSceneName); }
 
 GetScene* GetScene::create() { return createWithInit<GetScene>(); }
 
-GetScene::~GetScene() {
-    if (foregroundListener_)
-        Director::getInstance()->getEventDispatcher().removeCustomEventListener(foregroundListener_);
-}
+GetScene::~GetScene() = default;
 
 bool GetScene::init() {
     if (!Layer::init()) return false;
     Director* director = Director::getInstance();
-    UserDefault& settings = director->getUserDefault();
     OssanController* store = OssanController::getInstance();
     store->loadUserDefault();
 
@@ -70,29 +63,27 @@ bool GetScene::init() {
     if (panelUser_) director->getEventDispatcher().addTouchListener(listener.get(), panelUser_);
 
     if (btnReturn) {
-        btnReturn->addTouchEventListener([listener](Ref*, TouchEventType type) {
+        btnReturn->addTouchEventListener([this, listener](Ref*, TouchEventType type) {
             if (type != TouchEventType::ENDED) return;
-            Director* d = Director::getInstance();
             playTapSound();
-            d->getEventDispatcher().removeTouchListener(listener.get());
-            d->getEventDispatcher().removeCustomEventListeners(kForeground);
+            Director::getInstance()->getEventDispatcher().removeTouchListener(listener.get());
+            foreground_.reset();
             OssanController::getInstance()->saveUserDefault();
             OssanController::getInstance()->clearAllOssan();
-            d->replaceScene(GameScene::createScene(), 0.5f);
+            leaveTo(&GameScene::createScene, SaveProgress::No);
         });
     }
 
     restore(nullptr);
     showMoney();
-    foregroundListener_ =
-        director->getEventDispatcher().addCustomEventListener(kForeground, [this](EventCustom* e) { restore(e); });
+    foreground_ = CustomEventSubscription(events::kWillEnterForeground, [this](EventCustom* e) { restore(e); });
     scheduleUpdate();
 
-    if (!settings.getBoolForKey(keys::kTutorialStep2, false)) {
-        settings.setBoolForKey(keys::kTutorialStep2, true);
-        settings.flush();
+    if (!settings().get(keys::kTutorialStep2)) {
+        settings().set(keys::kTutorialStep2, true);
+        settings().flush();
         if (Node* arrow = panelUi_ ? panelUi_->getChildByName("yajirusi_1") : nullptr) arrow->setOpacity(255);
-    } else if (settings.getIntegerForKey(keys::kStoryScene, 0) > 2) {
+    } else if (settings().get(keys::kStoryScene) > 2) {
         NativeSupport::getInstance()->viewInter();
     }
     NativeSupport::sendAnalyticsScreen("GetScene");

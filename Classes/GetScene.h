@@ -43,7 +43,7 @@ private:
     engine::Node* panelUser_ = nullptr;
     engine::Node* panelUi_ = nullptr;
     engine::Text* txtSuji_ = nullptr;
-    // The "WillEnterForeground" handler; the return button removes it, and so does the destructor
+    // The "WillEnterForeground" handler; the return button ends it, and so does the destructor
     // should the screen ever go another way, so it never outlives the screen.
-    engine::ListenerId foregroundListener_ = 0;
+    engine::CustomEventSubscription foreground_;
 };

@@ -34,10 +34,9 @@ bool HistoryScene::init() {
     if (!Layer::init()) return false;
     story.loadStory();
     story.loadSubtitles();
-    UserDefault& settings = Director::getInstance()->getUserDefault();
     view_scene = 0;
-    progress_scene = settings.getIntegerForKey(keys::kStoryScene, 0);
-    last_page = settings.getIntegerForKey(keys::kStoryLastPage, 0);
+    progress_scene = settings().get(keys::kStoryScene);
+    last_page = settings().get(keys::kStoryLastPage);
     log("%d %d", progress_scene, last_page);
 
     if (Node* root = SceneReader::createNodeWithFile("HistoryScene.csb")) {
@@ -75,7 +74,7 @@ bool HistoryScene::init() {
     });
     wireButton(panel_ui, "btn_return", [](Button*) {
         playTapSound();
-        Director::getInstance()->replaceScene(GameScene::createScene(), 0.5f);
+        leaveTo(&GameScene::createScene, SaveProgress::No);
     });
     wireButton(panel_ui, "btn_prev_story", [this](Button*) {
         if (view_scene > 0) {
@@ -90,6 +89,7 @@ bool HistoryScene::init() {
                 story_view(0);
             }
         } else if (view_scene <= 13 && progress_scene >= view_scene + 2) {
+            // 13 here and 11 on the paging button stop alike: no progress reaches 15.
             view_scene += 2;
             story_view(0);
         }
@@ -136,27 +136,11 @@ void HistoryScene::openChapter(int tag) {
 
 void HistoryScene::stepBackChapter() { view_scene -= (view_scene == 1) ? 1 : 2; }
 
-bool HistoryScene::isSeen(const StoryRecord& r) const {
-    if (r.sceneNo == progress_scene) return r.no <= last_page;
-    return r.sceneNo <= progress_scene;
-}
-
 void HistoryScene::story_view(int to_last) {
-    max_page = 0;
-    msg_index = -1;
-    page = to_last ? -1 : 0;
-    for (int i = 0; i < story.recordCount(); ++i) {
-        const StoryRecord& r = story.record(i);
-        bool belongs = view_scene == 0 ? r.sceneNo == 0 : (r.sceneNo == view_scene || r.sceneNo == view_scene + 1);
-        if (!belongs) continue;
-        if (isSeen(r)) ++max_page;
-        if (to_last) {
-            msg_index = i;
-            ++page;
-        } else if (msg_index == -1) {
-            msg_index = i;
-        }
-    }
+    const ChapterPages pages = story.chapterPages(view_scene, to_last != 0, progress_scene, last_page);
+    max_page = pages.seen;
+    msg_index = pages.position;
+    page = pages.page;
     log("max_page = %d", max_page);
     const int chapter = StoryData::chapterOfFirstScene(view_scene);
     char picture[32];

@@ -31,7 +31,6 @@ protected:
     ~HistoryScene() override;
 
 private:
-    bool isSeen(const StoryRecord& r) const;
     void stepBackChapter();
     void openChapter(int tag);
 

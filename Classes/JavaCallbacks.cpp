@@ -1,5 +1,8 @@
 #include "JavaCallbacks.h"
 
+#include "GameEvents.h"
+#include "SettingsKeys.h"
+
 #include "engine/core/Director.h"
 #include "engine/platform/UserDefault.h"
 
@@ -37,11 +40,11 @@ void JavaCallbacks::postGuardedReward() { handOver([] { raiseIfHereChecked(); })
 
 void JavaCallbacks::raiseIfHereChecked() {
     engine::Director* director = engine::Director::getInstance();
-    engine::UserDefault& store = director->getUserDefault();
-    if (!store.getBoolForKey(kHereCheckKey, false)) return;
-    store.setBoolForKey(kHereCheckKey, false);
+    engine::UserDefault& store = settings();
+    if (!store.get(keys::kHereCheck)) return;
+    store.set(keys::kHereCheck, false);
     store.flush();
-    director->getEventDispatcher().dispatchCustomEvent(kRewardEvent);
+    director->getEventDispatcher().dispatchCustomEvent(events::kRewardCompleted);
 }
 
 void JavaCallbacks::setHandOverForTesting(HandOver hook) { handOverHook() = std::move(hook); }

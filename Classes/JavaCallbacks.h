@@ -8,11 +8,6 @@
 
 class JavaCallbacks {
 public:
-    static constexpr const char* kShareEvent = "sended";                 // a finished share
-    static constexpr const char* kTextShareEvent = "sns_share_result_txt";  // a text share's result
-    static constexpr const char* kRewardEvent = "unityAdsVideCompleted";  // a guarded reward report
-    static constexpr const char* kHereCheckKey = "here_check";
-
     // JNI_OnLoad's work: keeps the VM and the app's class loader. Returns the JNI version needed.
     static jint onLoad(JavaVM* vm);
 
@@ -23,7 +18,7 @@ public:
     static void postGuardedReward();
 
     // Engine thread: when "here_check" (default false) is true, stores it false and flushes the
-    // settings store, then raises kRewardEvent. Otherwise changes and raises nothing.
+    // settings store, then raises events::kRewardCompleted. Otherwise changes and raises nothing.
     static void raiseIfHereChecked();
 
     // Tests only: replaces the hand-over to the engine thread (Director::runOnMainThread by

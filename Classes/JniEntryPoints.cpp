@@ -5,6 +5,7 @@
 // (path "net/nend/NendModule/NendIconModule"); the game does nothing with them.
 #include <jni.h>
 
+#include "GameEvents.h"
 #include "JavaCallbacks.h"
 
 extern "C" {
@@ -13,10 +14,10 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) { return JavaCallbacks::onL
 
 // --- jp.tarvenik.library.NativeSupport: share results ---
 JNIEXPORT void JNICALL Java_jp_tarvenik_library_NativeSupport_onSnsResult(JNIEnv*, jobject) {
-    JavaCallbacks::postEvent(JavaCallbacks::kShareEvent);
+    JavaCallbacks::postEvent(events::kShareFinished);
 }
 JNIEXPORT void JNICALL Java_jp_tarvenik_library_NativeSupport_onSnsResultTxt(JNIEnv*, jobject) {
-    JavaCallbacks::postEvent(JavaCallbacks::kTextShareEvent);
+    JavaCallbacks::postEvent(events::kTextShareResult);
 }
 
 // --- com.tarvenik.plexar.AppActivity: reward reports guarded by "here_check" ---

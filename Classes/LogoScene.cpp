@@ -44,7 +44,7 @@ bool LogoScene::routesToStoryReader(int storyScene) {
 
 bool LogoScene::init() {
     if (!Layer::init()) return false;
-    Director::getInstance()->getUserDefault().setBoolForKey(keys::kReviewFlag, true);
+    settings().set(keys::kReviewFlag, true);
     SceneReader::setRecordJsonPath(true);
     if (Node* root = SceneReader::createNodeWithFile("LogoScene.csb")) addChild(root);
     runAction(Sequence::create(DelayTime::create(2.0f), CallFunc::create([this] { route(); })));
@@ -74,7 +74,6 @@ void LogoScene::logBannerDiagnostics() {
 }
 
 void LogoScene::route() {
-    int scene = Director::getInstance()->getUserDefault().getIntegerForKey(keys::kStoryScene, 0);
-    Scene* next = routesToStoryReader(scene) ? StoryScene::createScene() : GameScene::createScene();
-    Director::getInstance()->replaceScene(next, 0.5f);
+    int scene = settings().get(keys::kStoryScene);
+    leaveTo(routesToStoryReader(scene) ? &StoryScene::createScene : &GameScene::createScene, SaveProgress::No);
 }

@@ -16,7 +16,6 @@ namespace {
 
 OssanController* g_instance = nullptr;  // the process-wide store; main thread only
 
-engine::UserDefault& store() { return engine::Director::getInstance()->getUserDefault(); }
 int32_t now() { return engine::Director::getInstance()->getClock().now(); }
 
 // Whole hearts due for `away` seconds at one per `interval`, at most `limit`. Done in double so a
@@ -59,30 +58,30 @@ void OssanController::initialize() {
 
 void OssanController::saveUserDefault() {
     std::lock_guard<std::mutex> guard(lock_);
-    auto& s = store();
-    s.setIntegerForKey(keys::kOssanCreate, createTime);
-    s.setDoubleForKey(keys::kMoney, money);
-    s.setIntegerForKey(keys::kNowExp, nowExp);
+    auto& s = settings();
+    s.set(keys::kOssanCreate, createTime);
+    s.set(keys::kMoney, money);
+    s.set(keys::kNowExp, nowExp);
     s.flush();
 }
 
 void OssanController::loadUserDefault() {
     std::lock_guard<std::mutex> guard(lock_);
-    auto& s = store();
+    auto& s = settings();
     // A stamp in the future would hold back every spawn until the clock caught up.
-    createTime = std::min(s.getIntegerForKey(keys::kOssanCreate, 0), now());
-    money = s.getDoubleForKey(keys::kMoney, 0.0);
+    createTime = std::min(s.get(keys::kOssanCreate), now());
+    money = s.get(keys::kMoney);
     if (!(money >= 0.0)) money = 0.0;
-    nowExp = s.getIntegerForKey(keys::kNowExp, 0);
+    nowExp = s.get(keys::kNowExp);
     if (nowExp < 0) nowExp = 0;
 }
 
 bool OssanController::IsSetTiming() {
     std::lock_guard<std::mutex> guard(lock_);
     int64_t elapsed = static_cast<int64_t>(now()) - createTime;
-    auto& s = store();
-    if (s.getBoolForKey(keys::kReviewCheck, false)) return elapsed > 2;
-    if (s.getBoolForKey(keys::kTmpTutorial, false)) return elapsed > 2;
+    auto& s = settings();
+    if (s.get(keys::kReviewCheck)) return elapsed > 2;
+    if (s.get(keys::kTmpTutorial)) return elapsed > 2;
     return elapsed > 5;
 }
 
@@ -170,8 +169,8 @@ void OssanController::clearOssan() {
 
 void OssanController::createTimeOssan(engine::Node* panel) {
     try {
-        createTime = std::min(store().getIntegerForKey(keys::kOssanCreate, 0), now());
-        bool review = store().getBoolForKey(keys::kReviewCheck, false);
+        createTime = std::min(settings().get(keys::kOssanCreate), now());
+        bool review = settings().get(keys::kReviewCheck);
         double away = static_cast<double>(now()) - static_cast<double>(createTime);
         int n = heartsDue(away, review ? 2.0 : 5.0, kSlots - ossanCount);
         for (int i = 0; i < n; ++i) {
@@ -193,6 +192,6 @@ void OssanController::clearAllOssan() {
         freeSlot(i);
         --ossanCount;
     }
-    store().setIntegerForKey(keys::kOssanCreate, now());
-    store().flush();
+    settings().set(keys::kOssanCreate, now());
+    settings().flush();
 }

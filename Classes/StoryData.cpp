@@ -121,6 +121,51 @@ SceneRecords StoryData::recordsOfScene(int scene) const {
     return found;
 }
 
+ResumePoint StoryData::resumePoint(int scene, int lastPage) const {
+    ResumePoint at;
+    int next = -1;
+    for (int i = 0; i < recordCount(); ++i) {
+        const StoryRecord& r = records_[static_cast<std::size_t>(i)];
+        if (r.sceneNo != scene) continue;
+        ++at.pageCount;
+        if (next != -1) continue;
+        if (lastPage == 0) {
+            next = i;
+            at.opened = 0;
+        } else if (r.no > lastPage) {
+            next = i;
+        } else {
+            ++at.opened;
+        }
+    }
+    at.next = next == -1 ? 0 : next;
+    return at;
+}
+
+bool StoryData::isSeen(const StoryRecord& record, int progressScene, int lastPage) {
+    if (record.sceneNo == progressScene) return record.no <= lastPage;
+    return record.sceneNo <= progressScene;
+}
+
+ChapterPages StoryData::chapterPages(int firstScene, bool atLast, int progressScene, int lastPage) const {
+    ChapterPages pages;
+    pages.page = atLast ? -1 : 0;
+    for (int i = 0; i < recordCount(); ++i) {
+        const StoryRecord& r = records_[static_cast<std::size_t>(i)];
+        const bool belongs =
+            firstScene == 0 ? r.sceneNo == 0 : (r.sceneNo == firstScene || r.sceneNo == firstScene + 1);
+        if (!belongs) continue;
+        if (isSeen(r, progressScene, lastPage)) ++pages.seen;
+        if (atLast) {
+            pages.position = i;
+            ++pages.page;
+        } else if (pages.position == -1) {
+            pages.position = i;
+        }
+    }
+    return pages;
+}
+
 const std::string& StoryData::title(int chapter) const {
     if (chapter < 0 || chapter >= titleCount()) return kNoTitle;
     return titles_[static_cast<std::size_t>(chapter)];

@@ -20,6 +20,20 @@ struct SceneRecords {
     int count = 0;   // number of records of the scene in the whole file
 };
 
+// Where the main screen takes up a scene's pages again.
+struct ResumePoint {
+    int pageCount = 0;  // records of the scene
+    int next = 0;       // position of the next page to open; 0 when every page was opened or none exists
+    int opened = 0;     // pages of the scene already opened
+};
+
+// What the history shows of one chapter.
+struct ChapterPages {
+    int seen = 0;       // pages of the chapter the player has seen
+    int position = -1;  // position of the page to show; -1 when the chapter has no record
+    int page = 0;       // 0-based page number of that page within the chapter
+};
+
 // The story data of one screen: each screen makes its own, loads what it needs when it is
 // created and keeps it for its lifetime. Nothing is shared or cached between screens.
 class StoryData {
@@ -65,6 +79,15 @@ public:
     const StoryRecord& record(int position) const;
     // First position and number of the records of `scene`.
     SceneRecords recordsOfScene(int scene) const;
+    // The main screen's scan: lastPage is the "no" of the last page opened in `scene` (0: none).
+    // The next page is the first record of the scene whose "no" is above lastPage.
+    ResumePoint resumePoint(int scene, int lastPage) const;
+    // Whether the player has seen `record`, being at `progressScene` with page "no" `lastPage`
+    // opened last in it.
+    static bool isSeen(const StoryRecord& record, int progressScene, int lastPage);
+    // The history's scan of the chapter whose first scene is `firstScene` (the prologue alone, or
+    // that scene and the next): its first page, or with atLast its last record.
+    ChapterPages chapterPages(int firstScene, bool atLast, int progressScene, int lastPage) const;
 
     // --- Chapter titles, by chapter number ---
 

@@ -41,15 +41,11 @@ bool StoryScene::init() {
     OssanController::getInstance()->bgmPlaying = false;
 
     story.loadStory();
-    scene = director->getUserDefault().getIntegerForKey(keys::kStoryScene, 0);
-    max_page = 0;
-    msg_index = -1;
+    scene = settings().get(keys::kStoryScene);
+    const SceneRecords records = story.recordsOfScene(scene);
+    max_page = records.count;
+    msg_index = records.first;
     page = 0;
-    for (int i = 0; i < story.recordCount(); ++i) {
-        if (story.record(i).sceneNo != scene) continue;
-        ++max_page;
-        if (msg_index == -1) msg_index = i;
-    }
     log("max_page = %d", max_page);
 
     if (Node* root = SceneReader::createNodeWithFile("StoryScene.csb")) {
@@ -147,7 +143,6 @@ void StoryScene::update(float dt) {
 }
 
 void StoryScene::onGoOn() {
-    Director* director = Director::getInstance();
     playTapSound();
     if (btn) {
         btn->setOpacity(0);
@@ -162,9 +157,7 @@ void StoryScene::onGoOn() {
         return;
     }
     ++scene;
-    UserDefault& settings = director->getUserDefault();
-    settings.setIntegerForKey(keys::kStoryScene, scene);
-    settings.flush();
-    Scene* next = scene == StoryData::kEndingScene ? StoryScene::createScene() : GameScene::createScene();
-    director->replaceScene(next, 0.5f);
+    settings().set(keys::kStoryScene, scene);
+    settings().flush();
+    leaveTo(scene == StoryData::kEndingScene ? &StoryScene::createScene : &GameScene::createScene, SaveProgress::No);
 }

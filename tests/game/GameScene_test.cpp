@@ -17,10 +17,10 @@ protected:
     }
     // Opens the main screen in `scene` with experience `exp`, `money` hearts and `lastPage` seen.
     void open(int scene, int exp, double money, int lastPage = 0) {
-        setInt(keys::kStoryScene, scene);
-        setInt(keys::kStoryLastPage, lastPage);
-        setInt(keys::kNowExp, exp);
-        settings().setDoubleForKey(keys::kMoney, money);
+        saveKey(keys::kStoryScene, scene);
+        saveKey(keys::kStoryLastPage, lastPage);
+        saveKey(keys::kNowExp, exp);
+        settings().set(keys::kMoney, money);
         settings().flush();
         show(GameScene::createScene());
     }
@@ -71,14 +71,14 @@ TEST_F(GameSceneTest, PagesOpenAtEachShareOfTheRequirement) {
     useStoryButton();  // 42: page 1
     ASSERT_NE(openPage(), nullptr);
     EXPECT_EQ(text("TextLayer/txt_msg"), "第1页");
-    EXPECT_EQ(settings().getIntegerForKey(keys::kStoryLastPage, 0), 1);
-    EXPECT_EQ(settings().getIntegerForKey(keys::kStoryLastScenePage, 0), 1);
+    EXPECT_EQ(settings().get(keys::kStoryLastPage), 1);
+    EXPECT_EQ(settings().get(keys::kStoryLastScenePage), 1);
     EXPECT_EQ(store().money, 3.0);
-    EXPECT_EQ(settings().getDoubleForKey(keys::kMoney, 0), 3.0);  // saved with the page
+    EXPECT_EQ(settings().get(keys::kMoney), 3.0);  // saved with the page
     tap(find("TextLayer/btn_next"));
     EXPECT_EQ(openPage(), nullptr);
-    // Scene 1 pages do not count toward interstitials.
-    EXPECT_EQ(settings().getIntegerForKey(keys::kAdCount, -7), -7);
+    // Scene 1 pages do not count toward interstitials: the key is never written.
+    EXPECT_EQ(settings().getIntegerForKey(keys::kAdCount.name, -7), -7);
 }
 
 TEST_F(GameSceneTest, From318AUseCompletesAndOpensTheLastPageFirst) {
@@ -87,12 +87,12 @@ TEST_F(GameSceneTest, From318AUseCompletesAndOpensTheLastPageFirst) {
     EXPECT_EQ(store().nowExp, 320);
     ASSERT_NE(openPage(), nullptr);
     EXPECT_EQ(text("TextLayer/txt_msg"), "第8页");
-    EXPECT_EQ(settings().getIntegerForKey(keys::kStoryScene, 0), 1);
+    EXPECT_EQ(settings().get(keys::kStoryScene), 1);
     tap(find("TextLayer/btn_next"));
     EXPECT_EQ(sceneName(), "transition");
-    EXPECT_EQ(settings().getIntegerForKey(keys::kStoryScene, 0), 2);
-    EXPECT_EQ(settings().getIntegerForKey(keys::kStoryLastPage, -1), 0);
-    EXPECT_EQ(settings().getIntegerForKey(keys::kNowExp, -1), 0);
+    EXPECT_EQ(settings().get(keys::kStoryScene), 2);
+    EXPECT_EQ(settings().get(keys::kStoryLastPage), 0);
+    EXPECT_EQ(settings().get(keys::kNowExp), 0);
     wait(0.6f);
     EXPECT_EQ(sceneName(), "StoryScene");
 }
@@ -107,7 +107,7 @@ TEST_F(GameSceneTest, From317ExactlyTheRequirementIsNotYetComplete) {
     useStoryButton();  // costs a heart, adds nothing, completes at once
     EXPECT_EQ(store().money, 3.0);
     EXPECT_EQ(sceneName(), "transition");
-    EXPECT_EQ(settings().getIntegerForKey(keys::kStoryScene, 0), 2);
+    EXPECT_EQ(settings().get(keys::kStoryScene), 2);
 }
 
 TEST_F(GameSceneTest, ReopeningResumesAfterTheLastPageSeen) {
@@ -121,15 +121,15 @@ TEST_F(GameSceneTest, ReopeningResumesAfterTheLastPageSeen) {
 }
 
 TEST_F(GameSceneTest, EverySixthPageFromSceneThreeBringsAnInterstitial) {
-    setInt(keys::kAdCount, 4);
+    saveKey(keys::kAdCount, 4);
     open(3, 60, 9.0);
     useStoryButton();  // 63 < 64
     useStoryButton();  // 66: page, counter 5
-    EXPECT_EQ(settings().getIntegerForKey(keys::kAdCount, 0), 5);
+    EXPECT_EQ(settings().get(keys::kAdCount), 5);
     tap(find("TextLayer/btn_next"));
     store().nowExp = 126;
     useStoryButton();  // 129: page, counter 6 -> interstitial and 0
-    EXPECT_EQ(settings().getIntegerForKey(keys::kAdCount, -1), 0);
+    EXPECT_EQ(settings().getIntegerForKey(keys::kAdCount.name, -1), 0);  // written as 0, not absent
 }
 
 TEST_F(GameSceneTest, SceneWithoutPagesCompletesOnTheUseThatPassesTheRequirement) {
@@ -165,14 +165,14 @@ TEST_F(GameSceneTest, TutorialArrowsEachShowOnOneCreation) {
     open(1, 0, 2.0);
     EXPECT_EQ(opacityOf("Panel_ui/yajirusi_1"), 255);
     EXPECT_EQ(opacityOf("Panel_ui/yajirusi_2"), 0);
-    setBool(keys::kTutorialStep2, true);  // the collection screen was visited
+    saveKey(keys::kTutorialStep2, true);  // the collection screen was visited
     director().replaceScene(GameScene::createScene(), 0.f);
     frames(1);
     EXPECT_EQ(opacityOf("Panel_ui/yajirusi_1"), 0);
     EXPECT_EQ(opacityOf("Panel_ui/yajirusi_2"), 255);
     useStoryButton();
     EXPECT_EQ(opacityOf("Panel_ui/yajirusi_2"), 0);
-    EXPECT_TRUE(settings().getBoolForKey(keys::kTutorialStep4, false));
+    EXPECT_TRUE(settings().get(keys::kTutorialStep4));
 }
 
 TEST_F(GameSceneTest, CollectionAndHistoryButtonsSaveAndLeave) {
@@ -186,7 +186,7 @@ TEST_F(GameSceneTest, CollectionAndHistoryButtonsSaveAndLeave) {
         takeSounds();
         tap(find(c.button));
         EXPECT_EQ(takeSounds().front(), "effect on.mp3");
-        EXPECT_EQ(settings().getDoubleForKey(keys::kMoney, 0), 9.0);
+        EXPECT_EQ(settings().get(keys::kMoney), 9.0);
         wait(0.6f);
         EXPECT_EQ(sceneName(), c.next);
     }

@@ -12,8 +12,8 @@ class GetSceneTest : public harness::GameTest {
 protected:
     // Opens the collection screen with the last spawn `ago` seconds back.
     void open(int ago, double money = 0.0) {
-        setInt(keys::kOssanCreate, now() - ago);
-        settings().setDoubleForKey(keys::kMoney, money);
+        saveKey(keys::kOssanCreate, now() - ago);
+        settings().set(keys::kMoney, money);
         settings().flush();
         show(GetScene::createScene());
     }
@@ -31,7 +31,7 @@ protected:
 
 TEST_F(GetSceneTest, FirstVisitShowsTheArrowAndCreditsAFullScreen) {
     show(GetScene::createScene());  // no keys at all: a first run
-    EXPECT_TRUE(settings().getBoolForKey(keys::kTutorialStep2, false));
+    EXPECT_TRUE(settings().get(keys::kTutorialStep2));
     EXPECT_EQ(find("Panel_ui/yajirusi_1")->getOpacity(), 255);
     EXPECT_EQ(store().ossanCount, 30);
     EXPECT_EQ(heartPanel()->getChildrenCount(), 30u);
@@ -39,18 +39,18 @@ TEST_F(GetSceneTest, FirstVisitShowsTheArrowAndCreditsAFullScreen) {
 }
 
 TEST_F(GetSceneTest, SpawnsOnScheduleWhileOpen) {
-    setBool(keys::kTutorialStep2, true);
+    saveKey(keys::kTutorialStep2, true);
     open(0);
     EXPECT_EQ(store().ossanCount, 0);
     wait(5.9f);
     EXPECT_EQ(store().ossanCount, 0);
     wait(0.2f);
     EXPECT_EQ(store().ossanCount, 1);
-    EXPECT_EQ(settings().getIntegerForKey(keys::kOssanCreate, 0), now());  // saved with the spawn
+    EXPECT_EQ(settings().get(keys::kOssanCreate), now());  // saved with the spawn
 }
 
 TEST_F(GetSceneTest, ADragQueuesHeartsInOrderAndEachFlightAddsOne) {
-    setBool(keys::kTutorialStep2, true);
+    saveKey(keys::kTutorialStep2, true);
     open(15, 2.0);  // three hearts credited
     ASSERT_EQ(store().ossanCount, 3);
     for (int i = 0; i < 3; ++i) store().getOssan(i)->setPosition(100.f + 200.f * i, 500.f);
@@ -73,7 +73,7 @@ TEST_F(GetSceneTest, ADragQueuesHeartsInOrderAndEachFlightAddsOne) {
 }
 
 TEST_F(GetSceneTest, ReturningWhileHeartsFlyDropsThemAndSavesFirst) {
-    setBool(keys::kTutorialStep2, true);
+    saveKey(keys::kTutorialStep2, true);
     open(10, 1.0);
     ASSERT_EQ(store().ossanCount, 2);
     engine::Vec2 p = onHeart(0);
@@ -84,8 +84,8 @@ TEST_F(GetSceneTest, ReturningWhileHeartsFlyDropsThemAndSavesFirst) {
     tap(find("Panel_ui/btn_return"));
     EXPECT_EQ(takeSounds().front(), "effect on.mp3");
     EXPECT_EQ(store().ossanCount, 0);
-    EXPECT_EQ(settings().getDoubleForKey(keys::kMoney, -1), 1.0);
-    EXPECT_EQ(settings().getIntegerForKey(keys::kOssanCreate, 0), now());
+    EXPECT_EQ(settings().get(keys::kMoney), 1.0);
+    EXPECT_EQ(settings().get(keys::kOssanCreate), now());
     wait(1.5f);
     EXPECT_EQ(store().money, 1.0);  // the dropped heart never lands
     EXPECT_EQ(sceneName(), "GameScene");
@@ -94,7 +94,7 @@ TEST_F(GetSceneTest, ReturningWhileHeartsFlyDropsThemAndSavesFirst) {
 }
 
 TEST_F(GetSceneTest, ComingBackToTheForegroundCreditsOnlyTheFreeSlots) {
-    setBool(keys::kTutorialStep2, true);
+    saveKey(keys::kTutorialStep2, true);
     open(125);  // 25 hearts
     ASSERT_EQ(store().ossanCount, 25);
     clock().advance(60);
@@ -103,7 +103,7 @@ TEST_F(GetSceneTest, ComingBackToTheForegroundCreditsOnlyTheFreeSlots) {
 }
 
 TEST_F(GetSceneTest, NoForegroundHandlerOutlivesTheScreen) {
-    setBool(keys::kTutorialStep2, true);
+    saveKey(keys::kTutorialStep2, true);
     open(0);
     director().replaceScene(engine::Scene::create(), 0.f);  // gone without its return button
     frames(1);
@@ -112,8 +112,8 @@ TEST_F(GetSceneTest, NoForegroundHandlerOutlivesTheScreen) {
 }
 
 TEST_F(GetSceneTest, TouchesAreIgnoredDuringTheCrossFadeIn) {
-    setBool(keys::kTutorialStep2, true);
-    setInt(keys::kOssanCreate, now() - 5);
+    saveKey(keys::kTutorialStep2, true);
+    saveKey(keys::kOssanCreate, now() - 5);
     director().runWithScene(engine::Scene::create());
     director().replaceScene(GetScene::createScene(), 0.5f);
     frames(1);

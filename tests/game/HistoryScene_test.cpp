@@ -15,8 +15,8 @@ protected:
         useGameFixture("utf8");
     }
     void open(int progress, int lastPage) {
-        setInt(keys::kStoryScene, progress);
-        setInt(keys::kStoryLastPage, lastPage);
+        saveKey(keys::kStoryScene, progress);
+        saveKey(keys::kStoryLastPage, lastPage);
         show(HistoryScene::createScene());
     }
     std::string text(const std::string& path) {
@@ -87,7 +87,7 @@ TEST_F(HistorySceneTest, ChapterStepsMakeNoSoundAndCloseAndReturnWork) {
     tap(find("Panel_ui/btn_return"));
     wait(0.6f);
     EXPECT_EQ(sceneName(), "GameScene");
-    EXPECT_EQ(settings().getIntegerForKey(keys::kStoryScene, 0), 14);
+    EXPECT_EQ(settings().get(keys::kStoryScene), 14);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ TEST_F(LogoSceneTest, RoutesBySavedSceneAfterTwoSeconds) {
     for (auto c : cases) {
         resetDirector();
         OssanController::destroyInstance();
-        setInt(keys::kStoryScene, c.scene);
+        saveKey(keys::kStoryScene, c.scene);
         show(LogoScene::createScene());
         wait(1.9f);
         EXPECT_EQ(sceneName(), "LogoScene") << c.scene;
@@ -29,7 +29,7 @@ TEST_F(LogoSceneTest, RoutesBySavedSceneAfterTwoSeconds) {
 
 TEST_F(LogoSceneTest, FirstRunMarksTheReviewPromptAndLogsTheBannerWithoutAJavaSide) {
     show(LogoScene::createScene());
-    EXPECT_TRUE(settings().getBoolForKey(keys::kReviewFlag, false));
+    EXPECT_TRUE(settings().get(keys::kReviewFlag));
     // No Java side: every query answers 0, and the zero divisors still leave the scene running.
     EXPECT_TRUE(logs().contains("device_height = 0"));
     EXPECT_TRUE(logs().contains("banner height = 0"));

@@ -28,7 +28,7 @@ protected:
         }
     }
     void storeStamp(int32_t t) {
-        settings().setIntegerForKey(keys::kOssanCreate, t);
+        settings().set(keys::kOssanCreate, t);
         settings().flush();
     }
     int heartsOnPanel() const { return static_cast<int>(panel->getChildrenCount()); }
@@ -54,9 +54,9 @@ TEST_F(OssanControllerTest, FirstRunLoadsZeroesAndSaveLoadRoundTrips) {
 }
 
 TEST_F(OssanControllerTest, NegativeOrFutureValuesLoadSanely) {
-    settings().setDoubleForKey(keys::kMoney, -3.0);
-    settings().setIntegerForKey(keys::kNowExp, -1);
-    settings().setIntegerForKey(keys::kOssanCreate, now() + 1000);
+    settings().set(keys::kMoney, -3.0);
+    settings().set(keys::kNowExp, -1);
+    settings().set(keys::kOssanCreate, now() + 1000);
     store().loadUserDefault();
     EXPECT_EQ(store().money, 0.0);
     EXPECT_EQ(store().nowExp, 0);
@@ -72,8 +72,8 @@ TEST_F(OssanControllerTest, SpawnTimingTable) {
         {true, false, 3, true},   {false, true, 2, false}, {false, true, 3, true},
     };
     for (auto c : cases) {
-        settings().setBoolForKey(keys::kReviewCheck, c.review);
-        settings().setBoolForKey(keys::kTmpTutorial, c.tutorial);
+        settings().set(keys::kReviewCheck, c.review);
+        settings().set(keys::kTmpTutorial, c.tutorial);
         store().createTime = now() - c.after;
         EXPECT_EQ(store().IsSetTiming(), c.due) << "review=" << c.review << " tutorial=" << c.tutorial
                                                 << " after=" << c.after;
@@ -119,7 +119,7 @@ TEST_F(OssanControllerTest, CreditForTimeAwayTable) {
         OssanController::destroyInstance();
         panel->removeAllChildren();
         spawn(c.onScreen);
-        settings().setBoolForKey(keys::kReviewCheck, c.review);
+        settings().set(keys::kReviewCheck, c.review);
         storeStamp(now() - c.stampAgo);
         store().createTimeOssan(panel);
         EXPECT_EQ(store().ossanCount, c.onScreen + c.credited) << "ago=" << c.stampAgo << " review=" << c.review;
@@ -195,7 +195,7 @@ TEST_F(OssanControllerTest, ClearAllDropsEverythingAndStampsTheLeave) {
     EXPECT_EQ(store().ossanCount, 0);
     EXPECT_EQ(heartsOnPanel(), 0);
     EXPECT_EQ(store().createTime, kept);
-    EXPECT_EQ(settings().getIntegerForKey(keys::kOssanCreate, 0), now());
+    EXPECT_EQ(settings().get(keys::kOssanCreate), now());
     // A heart dropped while queued must not make the next heart in its slot fly untapped.
     EXPECT_EQ(store().touchQueue[0], -1);
     for (int32_t used : store().placeUsed) EXPECT_EQ(used, 0);

@@ -120,6 +120,33 @@ TEST(StoryData, RecordsOfScene) {
     }
 }
 
+// Where the main screen resumes a scene, and what the history shows of a chapter, on a file
+// whose scene 1 pages are numbered with a gap (1, 2, 4) to show that "no", not position, counts.
+TEST(StoryData, ResumePointAndChapterPages) {
+    StoryData data;
+    ASSERT_TRUE(data.parseStory(R"([
+        {"scene_no": 0, "no": 1}, {"scene_no": 1, "no": 1}, {"scene_no": 1, "no": 2},
+        {"scene_no": 1, "no": 4}, {"scene_no": 2, "no": 1}, {"scene_no": 2, "no": 2}
+    ])"));
+    struct Resume { int scene, lastPage, count, next, opened; };
+    for (const Resume& c : {Resume{1, 0, 3, 1, 0}, Resume{1, 2, 3, 3, 2}, Resume{1, 3, 3, 3, 2},
+                            Resume{1, 4, 3, 0, 3}, Resume{3, 0, 0, 0, 0}}) {
+        const ResumePoint at = data.resumePoint(c.scene, c.lastPage);
+        EXPECT_EQ(at.pageCount, c.count) << c.scene << "/" << c.lastPage;
+        EXPECT_EQ(at.next, c.next) << c.scene << "/" << c.lastPage;
+        EXPECT_EQ(at.opened, c.opened) << c.scene << "/" << c.lastPage;
+    }
+    struct Chapter { int first; bool atLast; int progress, lastPage, seen, position, page; };
+    for (const Chapter& c : {Chapter{0, false, 0, 0, 0, 0, 0}, Chapter{0, false, 1, 0, 1, 0, 0},
+                             Chapter{1, false, 1, 2, 2, 1, 0}, Chapter{1, true, 2, 1, 4, 5, 4},
+                             Chapter{3, false, 14, 0, 0, -1, 0}}) {
+        const ChapterPages pages = data.chapterPages(c.first, c.atLast, c.progress, c.lastPage);
+        EXPECT_EQ(pages.seen, c.seen) << "chapter from " << c.first;
+        EXPECT_EQ(pages.position, c.position) << "chapter from " << c.first;
+        EXPECT_EQ(pages.page, c.page) << "chapter from " << c.first;
+    }
+}
+
 struct BadFile {
     const char* name;
     const char* text;

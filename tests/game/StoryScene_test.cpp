@@ -15,7 +15,7 @@ protected:
         useGameFixture("utf8");
     }
     void open(int scene) {
-        setInt(keys::kStoryScene, scene);
+        saveKey(keys::kStoryScene, scene);
         show(StoryScene::createScene());
     }
     std::string shown() {
@@ -74,7 +74,7 @@ TEST_F(StorySceneTest, TapsCannotSkipAndTheLastPageAdvancesTheStory) {
     tap(goOn());  // disabled during the intro
     wait(1.0f);
     tap(goOn());
-    EXPECT_EQ(settings().getIntegerForKey(keys::kStoryScene, 0), 0);
+    EXPECT_EQ(settings().get(keys::kStoryScene), 0);
     wait(0.5f);
     ASSERT_TRUE(goOn()->isTouchEnabled());
     takeSounds();
@@ -86,7 +86,7 @@ TEST_F(StorySceneTest, TapsCannotSkipAndTheLastPageAdvancesTheStory) {
     frames(1);
     EXPECT_TRUE(goOn()->isTouchEnabled());
     tap(goOn());
-    EXPECT_EQ(settings().getIntegerForKey(keys::kStoryScene, 0), 1);
+    EXPECT_EQ(settings().get(keys::kStoryScene), 1);
     wait(0.6f);
     EXPECT_EQ(sceneName(), "GameScene");
 }
@@ -96,7 +96,7 @@ TEST_F(StorySceneTest, SceneTwelveLeadsToTheEndingTitlesAndThirteenToTheMainScre
     wait(1.0f);
     frames(10);
     tap(goOn());
-    EXPECT_EQ(settings().getIntegerForKey(keys::kStoryScene, 0), 13);
+    EXPECT_EQ(settings().get(keys::kStoryScene), 13);
     wait(0.6f);
     ASSERT_EQ(sceneName(), "StoryScene");
     engine::Node* ending = find("EndingLayer");
@@ -112,7 +112,7 @@ TEST_F(StorySceneTest, SceneTwelveLeadsToTheEndingTitlesAndThirteenToTheMainScre
     EXPECT_EQ(shown(), "终");
     frames(2);
     tap(goOn());
-    EXPECT_EQ(settings().getIntegerForKey(keys::kStoryScene, 0), 14);
+    EXPECT_EQ(settings().get(keys::kStoryScene), 14);
     wait(0.6f);
     EXPECT_EQ(sceneName(), "GameScene");
 }
@@ -122,7 +122,7 @@ TEST_F(StorySceneTest, ASceneWithoutRecordsStillLetsThePlayerGoOn) {
     wait(1.2f);
     ASSERT_TRUE(goOn()->isTouchEnabled());
     tap(goOn());
-    EXPECT_EQ(settings().getIntegerForKey(keys::kStoryScene, 0), 7);
+    EXPECT_EQ(settings().get(keys::kStoryScene), 7);
 }
 
 }  // namespace

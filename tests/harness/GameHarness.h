@@ -1,6 +1,8 @@
 // The game's screens driven headless: the shipped content, a fresh progress store per test.
 #pragma once
 
+#include <type_traits>
+
 #include "Harness.h"
 #include "OssanController.h"
 #include "engine/core/Scene.h"
@@ -34,8 +36,13 @@ protected:
         if (!s) return "";
         return s->isTransition() ? "transition" : s->getName();
     }
-    void setInt(const char* key, int v) { settings().setIntegerForKey(key, v); settings().flush(); }
-    void setBool(const char* key, bool v) { settings().setBoolForKey(key, v); settings().flush(); }
+    // Writes a key and flushes, as an earlier run of the game would have left it.
+    template <class T, class V>
+        requires std::is_same_v<T, V>
+    void saveKey(const engine::SettingKey<T>& key, V v) {
+        settings().set(key, v);
+        settings().flush();
+    }
     engine::UserDefault& settings() { return director().getUserDefault(); }
     OssanController& store() { return *OssanController::getInstance(); }
     int32_t now() { return clock().now(); }

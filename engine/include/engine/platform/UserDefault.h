@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "engine/platform/SettingKey.h"
+
 namespace engine {
 
 // One store per file. Not thread safe: create, use and destroy it on one thread (the engine
@@ -44,6 +46,24 @@ public:
     void setIntegerForKey(const char* key, int32_t value);
     void setFloatForKey(const char* key, float value);
     void setDoubleForKey(const char* key, double value);
+
+    // The same through a typed key: its type and default come with it. The value must be exactly
+    // the key's type (no silent conversion from a neighbouring type).
+    template <typename T>
+    T get(const SettingKey<T>& key) const {
+        if constexpr (std::is_same_v<T, bool>) return getBoolForKey(key.name, key.defaultValue);
+        else if constexpr (std::is_same_v<T, int32_t>) return getIntegerForKey(key.name, key.defaultValue);
+        else if constexpr (std::is_same_v<T, float>) return getFloatForKey(key.name, key.defaultValue);
+        else return getDoubleForKey(key.name, key.defaultValue);
+    }
+    template <typename T, typename V>
+        requires std::is_same_v<T, V>
+    void set(const SettingKey<T>& key, V value) {
+        if constexpr (std::is_same_v<T, bool>) setBoolForKey(key.name, value);
+        else if constexpr (std::is_same_v<T, int32_t>) setIntegerForKey(key.name, value);
+        else if constexpr (std::is_same_v<T, float>) setFloatForKey(key.name, value);
+        else setDoubleForKey(key.name, value);
+    }
 
     // Makes every write since the last successful flush durable in one transaction
     // (synchronous commit): after a crash or a kill the file holds all of them or none.
