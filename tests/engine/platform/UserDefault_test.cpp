@@ -168,6 +168,30 @@ TEST_F(UserDefaultTest, ValuesReadBackBeforeAndAfterReopenAndOtherTypesReadDefau
     EXPECT_TRUE(cap.lines().empty()) << cap.lines().front();
 }
 
+// A typed key reads its own default and refuses, at compile time, a value of a neighbouring type.
+template <class Key, class V>
+concept Writable = requires(engine::UserDefault& store, const Key& key, V value) { store.set(key, value); };
+static_assert(Writable<engine::SettingKey<float>, float>);
+static_assert(!Writable<engine::SettingKey<float>, double>);
+static_assert(!Writable<engine::SettingKey<int32_t>, bool>);
+static_assert(!Writable<engine::SettingKey<bool>, int32_t>);
+static_assert(!Writable<engine::SettingKey<double>, int32_t>);
+
+TEST_F(UserDefaultTest, TypedKeysCarryTheirDefaultAndType) {
+    constexpr engine::SettingKey<int32_t> scene{"story_scene", 7};
+    constexpr engine::SettingKey<float> left{"2bai_siki", 1.5f};
+    UserDefault store(path_);
+    EXPECT_EQ(store.get(scene), 7);
+    EXPECT_EQ(store.get(left), 1.5f);
+    store.set(scene, 3);
+    store.set(left, 60.f);
+    EXPECT_EQ(store.get(scene), 3);
+    EXPECT_EQ(store.getIntegerForKey("story_scene", 0), 3);
+    // The same name written with another type reads as the typed key's default.
+    store.setDoubleForKey("2bai_siki", 2.0);
+    EXPECT_EQ(store.get(left), 1.5f);
+}
+
 TEST_F(UserDefaultTest, RewritingWithAnotherTypeReplacesTheKey) {
     {
         UserDefault s(path_);
