@@ -82,18 +82,8 @@ bool HistoryScene::init() {
             story_view(0);
         }
     });
-    wireButton(panel_ui, "btn_next_story", [this](Button*) {
-        if (view_scene == 0) {
-            if (progress_scene >= 1) {
-                view_scene = 1;
-                story_view(0);
-            }
-        } else if (view_scene <= 13 && progress_scene >= view_scene + 2) {
-            // 13 here and 11 on the paging button stop alike: no progress reaches 15.
-            view_scene += 2;
-            story_view(0);
-        }
-    });
+    // 13 here and 11 on the paging button stop alike: no progress reaches 15.
+    wireButton(panel_ui, "btn_next_story", [this](Button*) { stepForwardChapter(13); });
     wireButton(panel_msg, "btn_prev_kaiwa", [this](Button*) {
         playTapSound();
         if (page > 0) {
@@ -111,14 +101,8 @@ bool HistoryScene::init() {
             ++page;
             ++msg_index;
             kaiwa_view();
-        } else if (view_scene == 0) {
-            if (progress_scene >= 1) {
-                view_scene = 1;
-                story_view(0);
-            }
-        } else if (view_scene <= 11 && progress_scene >= view_scene + 2) {
-            view_scene += 2;
-            story_view(0);
+        } else {
+            stepForwardChapter(11);
         }
     });
 
@@ -135,6 +119,18 @@ void HistoryScene::openChapter(int tag) {
 }
 
 void HistoryScene::stepBackChapter() { view_scene -= (view_scene == 1) ? 1 : 2; }
+
+void HistoryScene::stepForwardChapter(int lastFrom) {
+    if (view_scene == 0) {
+        if (progress_scene < 1) return;
+        view_scene = 1;
+    } else if (view_scene <= lastFrom && progress_scene >= view_scene + 2) {
+        view_scene += 2;
+    } else {
+        return;
+    }
+    story_view(0);
+}
 
 void HistoryScene::story_view(int to_last) {
     const ChapterPages pages = story.chapterPages(view_scene, to_last != 0, progress_scene, last_page);

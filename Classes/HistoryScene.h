@@ -32,6 +32,9 @@ protected:
 
 private:
     void stepBackChapter();
+    // Opens the next chapter at its first page when the player has reached it; from the prologue
+    // to chapter 1, otherwise only from a chapter starting at lastFrom or before.
+    void stepForwardChapter(int lastFrom);
     void openChapter(int tag);
 
     engine::Text* txt_msg = nullptr;  // not owned: inside the loaded layout
