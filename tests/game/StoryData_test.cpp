@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "GameScene.h"
 #include "Harness.h"
 #include "engine/platform/Log.h"
 
@@ -259,9 +260,23 @@ TEST_F(StoryDataFiles, ShippedFilesLoadAndKeepTheOrder) {
     }
     EXPECT_EQ(covered, data.recordCount()) << "records outside scenes 0..14";
 
-    // Page shares of the main screen: 320 / 8 and 450 / 7 experience per page.
-    EXPECT_EQ(data.recordsOfScene(1).count, 8);
-    EXPECT_EQ(data.recordsOfScene(3).count, 7);
+    // Page shares: a page opens every expNeed / pages experience. Scenes 1 and 3 keep their early
+    // pace (320 / 8, 450 / 7); the long later scenes hold enough pages that one still comes about
+    // every 25 uses of the story button at 3 experience a use. Scene 13 plays in the reader.
+    struct Pace { int scene, minPages; bool exact; };
+    const Pace paces[] = {{1, 8, true},   {3, 7, true},   {5, 16, false}, {7, 20, false},
+                          {9, 24, false}, {11, 28, false}, {13, 12, false}};
+    for (const Pace& p : paces) {
+        const int pages = data.recordsOfScene(p.scene).count;
+        if (p.exact) {
+            EXPECT_EQ(pages, p.minPages) << "scene " << p.scene;
+        } else {
+            EXPECT_GE(pages, p.minPages) << "scene " << p.scene;
+        }
+        if (StoryData::isReaderScene(p.scene) || p.scene < 5) continue;
+        const int usesPerPage = GameScene::blankFor(GameScene::expNeedFor(p.scene), pages) / 3;
+        EXPECT_LE(usesPerPage, 27) << "scene " << p.scene;
+    }
 
     ASSERT_GE(data.titleCount(), StoryData::kChapterCount);
     for (int chapter = 0; chapter < StoryData::kChapterCount; ++chapter) {
