@@ -9,10 +9,10 @@
 
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
+#include "engine/core/View.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Probes.h"
-#include "engine/render/View.h"
 
 namespace engine {
 std::unique_ptr<Application> createApplication() { return std::make_unique<AppDelegate>(); }

@@ -12,10 +12,10 @@
 #include "StoryScene.h"
 #include "engine/core/Action.h"
 #include "engine/core/Director.h"
+#include "engine/core/View.h"
 #include "engine/platform/AdBanner.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/UserDefault.h"
-#include "engine/render/View.h"
 #include "engine/ui/SceneReader.h"
 
 using namespace engine;

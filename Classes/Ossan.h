@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/core/Sprite.h"
+#include "engine/render/Sprite.h"
 
 class Ossan : public engine::Sprite {
 public:

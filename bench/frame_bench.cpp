@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "engine/core/Director.h"
-#include "engine/core/Label.h"
+#include "engine/core/Renderer.h"
 #include "engine/core/Scene.h"
-#include "engine/core/Sprite.h"
+#include "engine/core/View.h"
 #include "engine/render/Canvas.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/Label.h"
+#include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
-#include "engine/render/View.h"
 
 namespace {
 

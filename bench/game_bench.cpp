@@ -14,13 +14,13 @@
 #include "Ossan.h"
 #include "OssanController.h"
 #include "engine/core/Director.h"
+#include "engine/core/View.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Random.h"
 #include "engine/render/Canvas.h"
-#include "engine/render/View.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "engine/core/Director.h"
-#include "engine/core/Label.h"
 #include "engine/core/Scene.h"
-#include "engine/core/Sprite.h"
+#include "engine/core/View.h"
 #include "engine/render/Canvas.h"
+#include "engine/render/Label.h"
+#include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
-#include "engine/render/View.h"
 
 extern char** environ;
 

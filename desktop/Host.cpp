@@ -10,14 +10,14 @@
 
 #include "TeeAudio.h"
 #include "engine/core/Director.h"
-#include "engine/core/Label.h"
+#include "engine/core/Renderer.h"
+#include "engine/core/View.h"
 #include "engine/platform/AdBanner.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Random.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/Label.h"
 #include "engine/render/Texture.h"
-#include "engine/render/View.h"
 
 namespace desktop {
 

@@ -13,11 +13,11 @@
 #include "Options.h"
 #include "engine/core/Application.h"
 #include "engine/core/Geometry.h"
-#include "engine/core/Label.h"
 #include "engine/core/Ref.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/Clock.h"
 #include "engine/render/Canvas.h"
+#include "engine/render/Label.h"
 
 union SDL_Event;
 

@@ -10,12 +10,12 @@
 #include "Host.h"
 #include "Numbers.h"
 #include "engine/core/Director.h"
-#include "engine/core/Label.h"
 #include "engine/core/NodePath.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Probes.h"
 #include "engine/platform/UserDefault.h"
+#include "engine/render/Label.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 

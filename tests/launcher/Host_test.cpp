@@ -9,7 +9,7 @@
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/Scene.h"
-#include "engine/render/View.h"
+#include "engine/core/View.h"
 
 // The window host on SDL's dummy video driver: events pushed while the loop runs stand for the
 // player's and the window system's.

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
+#include "engine/core/Renderer.h"
 #include "engine/core/Scene.h"
+#include "engine/core/View.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Random.h"
 #include "engine/platform/UserDefault.h"
-#include "engine/render/Renderer.h"
-#include "engine/render/View.h"
 
 namespace engine {
 

@@ -5,8 +5,8 @@
 
 #include "engine/core/Action.h"
 #include "engine/core/Director.h"
+#include "engine/core/Renderer.h"
 #include "engine/platform/Log.h"
-#include "engine/render/Renderer.h"
 
 namespace engine {
 

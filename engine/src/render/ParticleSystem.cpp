@@ -10,10 +10,10 @@
 #include <numbers>
 
 #include "engine/core/Director.h"
+#include "engine/core/Renderer.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Random.h"
-#include "engine/render/Renderer.h"
 
 namespace engine {
 
@@ -355,7 +355,7 @@ void ParticleSystem::draw(Renderer& renderer, const Affine& world, uint8_t opaci
         const Affine at = world * Affine{1.f, 0.f, 0.f, 1.f, p.position.x - box.width * 0.5f,
                                          p.position.y - box.height * 0.5f};
         if (tex)
-            renderer.drawTexture(*tex, at, box, tint);
+            drawWholeTexture(renderer, *tex, at, box, tint);
         else
             renderer.fillRect(at, box, tint);
     }

@@ -9,10 +9,10 @@
 #include "SdlRenderer.h"
 #include "engine/core/Director.h"
 #include "engine/core/Node.h"
+#include "engine/core/View.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
 #include "engine/render/Canvas.h"
-#include "engine/render/View.h"
 
 namespace engine {
 

@@ -10,7 +10,7 @@
 #include "engine/platform/Log.h"
 #include "engine/render/Canvas.h"
 #include "engine/render/Texture.h"
-#include "engine/render/View.h"
+#include "engine/core/View.h"
 
 namespace engine {
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "engine/core/Renderer.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
 
@@ -18,6 +19,10 @@ Texture* Texture::createFromPixels(int width, int height, const uint8_t* rgba) {
 }
 
 Texture::~Texture() = default;
+
+void drawWholeTexture(Renderer& renderer, Texture& texture, const Affine& world, Size size, Color4B tint) {
+    renderer.drawTexture(texture, Rect(0.f, 0.f, float(texture.getWidth()), float(texture.getHeight())), world, size, tint);
+}
 
 void Texture::replacePixels(int width, int height, const uint8_t* rgba) {
     width_ = width > 0 ? width : 0;

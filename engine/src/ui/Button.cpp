@@ -1,7 +1,7 @@
 #include "engine/ui/Button.h"
 
-#include "engine/core/Label.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/Label.h"
+#include "engine/core/Renderer.h"
 
 namespace engine {
 
@@ -116,7 +116,7 @@ void Button::draw(Renderer& renderer, const Affine& world, uint8_t opacity) {
             } else if (pressed && pressed_) {
                 picture = pressed_.get();
             }
-            renderer.drawTexture(*picture, world, size, tint);
+            drawWholeTexture(renderer, *picture, world, size, tint);
         } else {
             Color4B box = !enabled ? disabledColor_ : pressed ? pressedColor_ : normalColor_;
             Color4B tint = drawTint(opacity);

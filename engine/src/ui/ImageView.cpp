@@ -1,7 +1,7 @@
 #include "engine/ui/ImageView.h"
 
 #include "engine/platform/Log.h"
-#include "engine/render/Renderer.h"
+#include "engine/core/Renderer.h"
 
 namespace engine {
 
@@ -44,7 +44,7 @@ void ImageView::setContentSize(Size s) {
 
 void ImageView::draw(Renderer& renderer, const Affine& world, uint8_t opacity) {
     if (!texture_ || opacity == 0) return;
-    renderer.drawTexture(*texture_, world, getContentSize(), drawTint(opacity));
+    drawWholeTexture(renderer, *texture_, world, getContentSize(), drawTint(opacity));
 }
 
 }  // namespace engine

@@ -1,6 +1,6 @@
 #include "engine/ui/Layout.h"
 
-#include "engine/render/Renderer.h"
+#include "engine/core/Renderer.h"
 
 namespace engine {
 
@@ -35,7 +35,7 @@ void Layout::draw(Renderer& renderer, const Affine& world, uint8_t opacity) {
                           {mul(backgroundColor_.r, tint.r), mul(backgroundColor_.g, tint.g),
                            mul(backgroundColor_.b, tint.b), mul(backgroundOpacity_, opacity)});
     }
-    if (backgroundImage_) renderer.drawTexture(*backgroundImage_, world, size, tint);
+    if (backgroundImage_) drawWholeTexture(renderer, *backgroundImage_, world, size, tint);
 }
 
 }  // namespace engine

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "engine/core/Node.h"
-#include "engine/core/Sprite.h"
+#include "engine/render/Sprite.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
 #include "engine/ui/Button.h"

@@ -11,7 +11,7 @@
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/Scene.h"
-#include "engine/render/Renderer.h"
+#include "engine/core/Renderer.h"
 
 using namespace engine;
 

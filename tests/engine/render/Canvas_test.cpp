@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "RenderCheck.h"
-#include "engine/core/Sprite.h"
+#include "engine/render/Sprite.h"
 #include "engine/platform/FileUtils.h"
 
 using engine::Color4B;
@@ -194,7 +194,7 @@ TEST_F(CanvasDraw, ShearedTransformDrawsAParallelogram) {
     const engine::Affine shear{1.f, 0.f, 1.f, 1.f, 100.f, 100.f};  // x += y
     canvas_->renderer().fillRect(shear, {100, 100}, kRed);
     engine::Sprite* s = engine::Sprite::create("render/quad.png");
-    canvas_->renderer().drawTexture(*s->getTexture(), engine::Affine{10.f, 0.f, 10.f, 10.f, 300.f, 500.f}, {8, 6}, {255, 255, 255, 255});
+    engine::drawWholeTexture(canvas_->renderer(), *s->getTexture(), engine::Affine{10.f, 0.f, 10.f, 10.f, 300.f, 500.f}, {8, 6}, {255, 255, 255, 255});
     canvas_->endFrame();
     Image f;
     f.rgba = canvas_->readPixels(f.width, f.height);

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "RenderCheck.h"
-#include "engine/core/Label.h"
+#include "engine/render/Label.h"
 #include "engine/render/Font.h"
 
 using engine::Color4B;

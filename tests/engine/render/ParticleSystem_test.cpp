@@ -12,7 +12,7 @@
 #include "Harness.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Random.h"
-#include "engine/render/Renderer.h"
+#include "engine/core/Renderer.h"
 
 using namespace engine;
 

@@ -15,9 +15,9 @@
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Canvas.h"
-#include "engine/render/Renderer.h"
+#include "engine/core/Renderer.h"
 #include "engine/render/Texture.h"
-#include "engine/render/View.h"
+#include "engine/core/View.h"
 
 namespace rendertest {
 

@@ -11,12 +11,12 @@
 
 #include "Harness.h"
 #include "engine/core/Scene.h"
-#include "engine/core/Sprite.h"
+#include "engine/render/Sprite.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Canvas.h"
-#include "engine/render/Renderer.h"
+#include "engine/core/Renderer.h"
 #include "engine/render/Texture.h"
-#include "engine/render/View.h"
+#include "engine/core/View.h"
 
 using namespace engine;
 namespace fs = std::filesystem;

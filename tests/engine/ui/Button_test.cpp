@@ -5,9 +5,9 @@
 
 #include "../render/RenderCheck.h"
 #include "Harness.h"
-#include "engine/core/Label.h"
+#include "engine/render/Label.h"
 #include "engine/core/Scene.h"
-#include "engine/render/Renderer.h"
+#include "engine/core/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ImageView.h"

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "Harness.h"
-#include "engine/core/Label.h"
+#include "engine/render/Label.h"
 #include "engine/core/NodePath.h"
 #include "engine/core/Scene.h"
-#include "engine/core/Sprite.h"
+#include "engine/render/Sprite.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ImageView.h"

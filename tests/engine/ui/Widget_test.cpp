@@ -5,7 +5,7 @@
 
 #include "Harness.h"
 #include "engine/core/Scene.h"
-#include "engine/core/Sprite.h"
+#include "engine/render/Sprite.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Layout.h"

@@ -13,6 +13,8 @@
 
 namespace engine {
 
+class Renderer;
+
 class Texture : public Ref {
 public:
     // From RGBA8 pixels, row-major, top row first. Takes a copy.
@@ -51,6 +53,9 @@ public:
 private:
     std::map<std::string, RefPtr<Texture>> byPath_;
 };
+
+// Draws the whole texture over the box (0,0)-(size) of a node placed by `world`.
+void drawWholeTexture(Renderer& renderer, Texture& texture, const Affine& world, Size size, Color4B tint);
 
 // Decodes PNG (or any format SDL2_image reads) from memory into RGBA8, top row first.
 bool decodeImage(const std::vector<uint8_t>& bytes, int& width, int& height, std::vector<uint8_t>& rgba);

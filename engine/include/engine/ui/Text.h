@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/core/Label.h"
+#include "engine/render/Label.h"
 #include "engine/ui/Widget.h"
 
 namespace engine {

@@ -1,6 +1,6 @@
-#include "engine/core/Sprite.h"
+#include "engine/render/Sprite.h"
 
-#include "engine/render/Renderer.h"
+#include "engine/core/Renderer.h"
 
 namespace engine {
 
@@ -31,7 +31,7 @@ void Sprite::setTexture(Texture* texture) {
 void Sprite::draw(Renderer& renderer, const Affine& world, uint8_t opacity) {
     if (!texture_ || opacity == 0) return;
     Color3B c = getColor();
-    renderer.drawTexture(*texture_, world, getContentSize(), Color4B{c.r, c.g, c.b, opacity});
+    drawWholeTexture(renderer, *texture_, world, getContentSize(), Color4B{c.r, c.g, c.b, opacity});
 }
 
 }  // namespace engine

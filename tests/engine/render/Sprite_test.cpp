@@ -5,8 +5,8 @@
 
 #include "Harness.h"
 #include "engine/core/Scene.h"
-#include "engine/core/Sprite.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/Sprite.h"
+#include "engine/core/Renderer.h"
 #include "engine/render/Texture.h"
 
 using namespace engine;

@@ -1,7 +1,7 @@
 // The show-all view's numbers: scale, viewport, and window pixel <-> design point through the bars.
 #include <gtest/gtest.h>
 
-#include "engine/render/View.h"
+#include "engine/core/View.h"
 
 namespace {
 

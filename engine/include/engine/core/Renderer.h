@@ -1,5 +1,6 @@
 // What nodes draw with: textured and coloured quads placed by a world transform on the design
-// canvas. Implemented on SDL2 (window or off-screen software surface).
+// canvas. The node tree only sees this interface; render implements it on SDL2 (window or
+// off-screen software surface) and owns Texture, which passes through here by reference only.
 #pragma once
 
 #include "engine/core/Geometry.h"
@@ -14,8 +15,6 @@ public:
     // Draws the texture's sub-rectangle `source` (pixels, top left origin) stretched over the box
     // (0,0)-(size) of a node whose content box maps to the canvas by `world`.
     virtual void drawTexture(Texture& texture, const Rect& source, const Affine& world, Size size, Color4B tint) = 0;
-    // The whole texture over (0,0)-(size).
-    void drawTexture(Texture& texture, const Affine& world, Size size, Color4B tint);
     // A filled box (0,0)-(size) in node space.
     virtual void fillRect(const Affine& world, Size size, Color4B color) = 0;
 };

@@ -1,4 +1,4 @@
-#include "engine/render/View.h"
+#include "engine/core/View.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "engine/core/Label.h"
+#include "engine/render/Label.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "TextRenderer.h"
+#include "engine/core/Renderer.h"
 #include "engine/render/Font.h"
-#include "engine/render/Renderer.h"
-#include "render/TextRenderer.h"
 
 namespace engine {
 
