@@ -2,6 +2,7 @@
 
 #include "GameEvents.h"
 
+#include "ContentFolders.h"
 #include "LogoScene.h"
 #include "OssanController.h"
 
@@ -41,10 +42,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director->getOpenGLView()->setDesignResolutionSize(kDesignWidth, kDesignHeight, engine::ResolutionPolicy::ShowAll);
     director->setDisplayStats(false);
     director->setAnimationInterval(kFrameInterval);
-    // Bare names are looked up in these folders in order, then at the content root, which is how
-    // names carrying their folder ("res/ok.mp3") are found.
-    engine::FileUtils::getInstance()->setSearchPaths(
-        {"res", "res/scene", "res/layer", "res/font", "res/json", "res/sound"});
+    engine::FileUtils::getInstance()->setSearchPaths(contentSearchFolders());
     // Read-outs for the script driver that replays players' runs.
     engine::Probes::set("money", [] { return static_cast<int64_t>(OssanController::getInstance()->money); });
     engine::Probes::set("exp", [] { return static_cast<int64_t>(OssanController::getInstance()->nowExp); });

@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "ContentFolders.h"
 #include "GameScene.h"
 #include "GetScene.h"
 #include "Ossan.h"
@@ -34,7 +35,7 @@ struct World {
         data = mkdtemp(tmpl);
         FileUtils* files = FileUtils::getInstance();
         files->setContentRoot(VELUMINE_SOURCE_DIR);
-        files->setSearchPaths({"res", "res/scene", "res/layer", "res/font", "res/json", "res/sound"});
+        files->setSearchPaths(contentSearchFolders());
         files->setWritablePath(data);
         restart();
     }

@@ -1,15 +1,17 @@
 #include "DemoApplication.h"
 
+#include "ContentFolders.h"
+#include "GameEvents.h"
 #include "NativeSupport.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
 #include "engine/core/View.h"
-#include "engine/platform/AdBanner.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Probes.h"
+#include "engine/platform/SettingKey.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
@@ -25,9 +27,9 @@ namespace {
 using engine::Director;
 
 // The saved count of taps on "btn_count".
-constexpr const char* kCountKey = "demo_count";
+constexpr engine::SettingKey<int32_t> kCount{"demo_count", 0};
 
-int savedCount() { return Director::getInstance()->getUserDefault().getIntegerForKey(kCountKey, 0); }
+int savedCount() { return Director::getInstance()->getUserDefault().get(kCount); }
 
 engine::Button* makeButton(const char* name, const char* title, engine::Vec2 at) {
     auto* b = engine::Button::create("btn_wide.png", "btn_wide_pressed.png", "btn_wide_disabled.png");
@@ -120,27 +122,14 @@ public:
         });
         panel->addChild(share);
 
+        // The Java side's share report, which the launcher's live-Java case waits for.
+        shared_ = engine::CustomEventSubscription(events::kShareFinished,
+                                                  [this](engine::EventCustom*) { status_->setString("分享完成"); });
         scheduleUpdate();
-        NativeSupport::sendAnalyticsScreen("DemoScene");
         return true;
     }
 
     void update(float) override { showClock(); }
-
-    void onEnter() override {
-        Layer::onEnter();
-        // The Java side's share report.
-        shared_ = Director::getInstance()->getEventDispatcher().addCustomEventListener(
-            "sended", [this](engine::EventCustom*) { status_->setString("分享完成"); });
-        back_ = Director::getInstance()->getEventDispatcher().addCustomEventListener(
-            "WillEnterForeground", [](engine::EventCustom*) { engine::log("demo: back in the foreground"); });
-    }
-
-    void onExit() override {
-        Director::getInstance()->getEventDispatcher().removeCustomEventListener(shared_);
-        Director::getInstance()->getEventDispatcher().removeCustomEventListener(back_);
-        Layer::onExit();
-    }
 
 private:
     // The wall clock as the game reads it, whole seconds since the epoch.
@@ -149,7 +138,7 @@ private:
     void countTap() {
         int n = savedCount() + 1;
         auto& store = Director::getInstance()->getUserDefault();
-        store.setIntegerForKey(kCountKey, n);
+        store.set(kCount, n);
         store.flush();
         count_->setString(std::to_string(n));
         Director::getInstance()->getAudio().playEffect("on.mp3", false, 1.f, 0.f, 1.f);
@@ -159,8 +148,7 @@ private:
     engine::Text* count_ = nullptr;   // child of the panel, which this layer keeps
     engine::Text* status_ = nullptr;  // likewise
     engine::Text* clock_ = nullptr;   // likewise
-    engine::ListenerId shared_ = 0;
-    engine::ListenerId back_ = 0;
+    engine::CustomEventSubscription shared_;
 };
 
 class DemoApplication : public engine::Application {
@@ -172,28 +160,11 @@ public:
         if (!director->getOpenGLView()) director->setOpenGLView(std::make_unique<engine::View>("Velumine demo"));
         director->getOpenGLView()->setDesignResolutionSize(640.f, 1136.f, engine::ResolutionPolicy::ShowAll);
         director->setAnimationInterval(1.0 / 60.0);
-        engine::FileUtils::getInstance()->setSearchPaths(
-            {"res", "res/scene", "res/layer", "res/font", "res/json", "res/sound"});
-        // The demo's hearts are its taps, so scripts can read them like the game's.
+        engine::FileUtils::getInstance()->setSearchPaths(contentSearchFolders());
+        // The demo's hearts are its taps, so scripts read them through the same probe as the game's.
         engine::Probes::set("hearts", [] { return int64_t{savedCount()}; });
-        director->getAudio().setBackgroundMusicVolume(0.5f);
-        director->getAudio().playBackgroundMusic("shoukei.mp3", true);
-        // The banner sits over the bottom of the canvas, as in the game.
-        engine::AdBanner::initADG("demo", "SP", "CENTER", "BOTTOM");
-        engine::AdBanner::showADG();
         director->runWithScene(DemoLayer::createScene());
         return true;
-    }
-
-    void applicationDidEnterBackground() override {
-        Director::getInstance()->stopAnimation();
-        Director::getInstance()->getAudio().pauseBackgroundMusic();
-    }
-
-    void applicationWillEnterForeground() override {
-        Director::getInstance()->startAnimation();
-        Director::getInstance()->getAudio().resumeBackgroundMusic();
-        Director::getInstance()->getEventDispatcher().dispatchCustomEvent("WillEnterForeground");
     }
 };
 

@@ -1,5 +1,7 @@
-// A small stand-in for the game, made of the engine's widgets, for --demo runs and the launcher's
-// script tests: a picture, a title, a counting button, a disabled button and a scene change.
+// A small scene made of the engine's widgets, for --demo runs and the script tests of the launcher
+// itself (read-outs, taps and touches, the clock, the store, the Java journal): a picture, a
+// title, a counting button, a disabled button, a share button and a scene change. The game's own
+// behaviour is tested on the game.
 #pragma once
 
 #include <memory>

@@ -3,6 +3,7 @@
 
 #include <type_traits>
 
+#include "ContentFolders.h"
 #include "Harness.h"
 #include "OssanController.h"
 #include "engine/core/Scene.h"
@@ -23,8 +24,9 @@ protected:
     }
     // The shipped content with the files of fixtures/game/<folder> found first.
     void useGameFixture(const std::string& folder) {
-        useContent(sourceDir(), {fixturesDir() + "/game/" + folder, "res", "res/scene", "res/layer", "res/font",
-                                 "res/json", "res/sound"});
+        std::vector<std::string> folders = contentSearchFolders();
+        folders.insert(folders.begin(), fixturesDir() + "/game/" + folder);
+        useContent(sourceDir(), folders);
     }
     // Starts a screen as the running scene, as the launcher does, and lets its first frame run.
     void show(engine::Scene* scene) {

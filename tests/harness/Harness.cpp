@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "ContentFolders.h"
 #include "engine/core/NodePath.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/FileUtils.h"
@@ -67,7 +68,7 @@ void EngineTest::useContent(const std::string& root, const std::vector<std::stri
 }
 
 void EngineTest::useShippedContent() {
-    useContent(sourceDir(), {"res", "res/scene", "res/layer", "res/font", "res/json", "res/sound"});
+    useContent(sourceDir(), contentSearchFolders());
 }
 
 void EngineTest::frames(int n, float dt) {

@@ -1,17 +1,20 @@
 # Runs one launcher script test: cmake -DVELUMINE=... -DWORK=DIR -P run_case.cmake, and either
-#   -DSCRIPT=FILE -DEXPECT=FILE   the script must exit 0 and print exactly EXPECT on stdout, where
-#                                 @SOURCE@ stands for -DSOURCE_DIR (the content root). Lines in the
-#                                 script: "#! file NAME" wants NAME written as a PNG (relative to
-#                                 the run's folder); "#! java" runs with the Java side live.
-#   -DBAD_LINES=FILE -DBAD_ROW=N  row N of FILE, "LINES ==> WHY" (LINES split by " | "), runs
-#                                 between a `set` before and a `set` after: status 2, exactly
-#                                 "error: line K: WHY" on stderr for the last of LINES, nothing on
-#                                 stdout, the first `set` kept and the second never run.
+#   -DSCRIPT=FILE -DEXPECT=FILE   the script plays the game and must exit 0 and print exactly
+#                                 EXPECT on stdout, where @SOURCE@ stands for -DSOURCE_DIR (the
+#                                 content root). Lines in the script: "#! demo" plays the demo
+#                                 scene instead (cases about the launcher itself); "#! file NAME"
+#                                 wants NAME written as a PNG (relative to the run's folder);
+#                                 "#! java" runs with the Java side live.
+#   -DBAD_ROW=ROW                 a row of bad_lines.txt, "LINES ==> WHY" (LINES split by " | "),
+#                                 runs on the demo between a `set` before and a `set` after:
+#                                 status 2, exactly "error: line K: WHY" on stderr for the last of
+#                                 LINES, nothing on stdout, the first `set` kept and the second
+#                                 never run.
 cmake_minimum_required(VERSION 3.22)
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-set(run ${VELUMINE} --headless --demo --no-java --data ${WORK}/data)
+set(run ${VELUMINE} --headless --no-java --data ${WORK}/data)
 
 function(fail what)
   message(FATAL_ERROR "${what}")
@@ -21,6 +24,10 @@ if(DEFINED SCRIPT)
   file(STRINGS ${SCRIPT} java_live REGEX "^#! java$")
   if(java_live)
     list(REMOVE_ITEM run --no-java)
+  endif()
+  file(STRINGS ${SCRIPT} demo REGEX "^#! demo$")
+  if(demo)
+    list(APPEND run --demo)
   endif()
   execute_process(COMMAND ${run} --script ${SCRIPT} WORKING_DIRECTORY ${WORK}
     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
@@ -49,20 +56,8 @@ if(DEFINED SCRIPT)
 endif()
 
 # --- a bad line ---
-file(STRINGS ${BAD_LINES} rows ENCODING UTF-8)
-set(index 0)
-foreach(row ${rows})
-  if(row MATCHES "^#" OR NOT row MATCHES " ==> ")
-    continue()
-  endif()
-  math(EXPR index "${index} + 1")
-  if(index EQUAL BAD_ROW)
-    set(picked "${row}")
-  endif()
-endforeach()
-if(NOT DEFINED picked)
-  fail("no row ${BAD_ROW} in ${BAD_LINES}")
-endif()
+list(APPEND run --demo)
+set(picked "${BAD_ROW}")
 string(FIND "${picked}" " ==> " at)
 string(SUBSTRING "${picked}" 0 ${at} lines)
 math(EXPR after "${at} + 5")
