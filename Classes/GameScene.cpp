@@ -1,31 +1,42 @@
 #include "GameScene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
+#include "GameEvents.h"
 #include "GetScene.h"
 #include "HistoryScene.h"
+#include "Msgbox.h"
 #include "NativeSupport.h"
+#include "OsimaiLayer.h"
 #include "OssanController.h"
 #include "ScreenButtons.h"
 #include "ScreenScene.h"
 #include "SettingsKeys.h"
+#include "ShareShot.h"
 #include "StoryScene.h"
 #include "engine/core/Action.h"
 #include "engine/core/Director.h"
 #include "engine/platform/Audio.h"
+#include "engine/platform/Clock.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ImageView.h"
+#include "engine/ui/Layout.h"
 #include "engine/ui/SceneReader.h"
 #include "engine/ui/Text.h"
 
 using namespace engine;
 
 namespace {
+
+constexpr const char* kReviewPrompt = "进行评论的话，爱心出现的速度会是普通速度的两倍喔";
+
+int32_t now() { return Director::getInstance()->getClock().now(); }
 
 void setText(Text* text, const char* format, int a, int b = 0) {
     if (!text) return;
@@ -107,6 +118,12 @@ bool GameScene::init() {
         sparkle->setName("particle");
         addChild(sparkle);
     }
+    wireBonus();
+    wireButton(panelUi, "btn_tweet", [this, chapter](engine::Button*) {
+        playTapSound();
+        ShareShot::share(this, chapter, ShareShot::mainScreenMessage());
+    });
+    shareFinished = CustomEventSubscription(events::kShareFinished, [this](EventCustom*) { sended(this); });
 
     barMax = panelUi ? panelUi->getChildByName("bar_max") : nullptr;
     txtExp = findChild<Text>(panelUi, "txt_exp");
@@ -115,9 +132,15 @@ bool GameScene::init() {
     showProgress();
 
     showTutorialArrows();
+    showReviewPrompt();
 
-    if (storyScene != StoryData::kLastScene) {
-        updatePaused = false;
+    // A stored scene past the last one (only an older build could save it) is the ending too.
+    if (storyScene >= StoryData::kLastScene) {
+        OsimaiLayer::attachTo(this, chapter);
+    } else {
+        applyBonus(BonusClock::restore({settings().get(keys::kBonusOn), settings().get(keys::kBonusLocked),
+                                        settings().get(keys::kBonusLeft), settings().get(keys::kBonusTime)},
+                                       now()));
         scheduleUpdate();
     }
     NativeSupport::sendAnalyticsScreen("GameScene");
@@ -166,6 +189,8 @@ void GameScene::showTutorialArrows() {
 }
 
 void GameScene::onStoryButton() {
+    // The story ends at the last scene: nothing to spend hearts on there.
+    if (storyScene >= StoryData::kLastScene) return;
     OssanController* store = OssanController::getInstance();
     if (!(store->money > 0.0)) return;
     playTapSound();
@@ -175,7 +200,7 @@ void GameScene::onStoryButton() {
         s.flush();
         if (Node* arrow = panelUi ? panelUi->getChildByName("yajirusi_2") : nullptr) arrow->setOpacity(0);
     }
-    int32_t gain = bonusOn ? 6 : 3;
+    int32_t gain = bonus.on ? 6 : 3;
     bool complete = false;
     if (static_cast<int64_t>(store->nowExp) + gain > expNeed) {
         gain = expNeed - store->nowExp;
@@ -198,20 +223,17 @@ void GameScene::onStoryButton() {
 }
 
 void GameScene::openTextPage(const StoryRecord& record, bool complete) {
-    const bool bonusWasOn = bonusOn;
-    if (bonusWasOn) updatePaused = true;
-    Node* page = SceneReader::createNodeWithFile("TextLayer.csb");
+    const bool bonusWasOn = bonus.on;
+    if (bonusWasOn) bonus.paused = true;
+    RefPtr<Node> page(SceneReader::createNodeWithFile("TextLayer.csb"));
     Node* pageUi = page ? page->getChildByName("Panel_ui") : nullptr;
     if (auto* msg = findChild<Text>(pageUi, "txt_msg")) msg->setString(record.msg);
     // The page's own button holds this closure, so the page is alive whenever it runs.
-    Node* pageRoot = page;
-    wireButton(pageUi, "btn_next", [this, pageRoot, bonusWasOn, complete](engine::Button*) {
+    Node* pageRoot = page.get();
+    Button* next = wireButton(pageUi, "btn_next", [this, pageRoot, bonusWasOn, complete](engine::Button*) {
         playTapSound();
-        ++pagesOpened;
-        ++pageIndex;
         pageRoot->removeFromParent();
-        if (bonusWasOn) updatePaused = false;
-        if (complete) sceneAdvance();
+        dismissPage(bonusWasOn, complete);
     });
 
     UserDefault& s = settings();
@@ -220,7 +242,7 @@ void GameScene::openTextPage(const StoryRecord& record, bool complete) {
     s.set(keys::kStoryLastScenePage, scenePagesShown);
     s.flush();
     OssanController::getInstance()->saveUserDefault();
-    if (page) addChild(page);
+    if (next) addChild(page.get());
 
     if (storyScene > 2) {
         int32_t n = s.get(keys::kAdCount) + 1;
@@ -231,6 +253,22 @@ void GameScene::openTextPage(const StoryRecord& record, bool complete) {
         s.set(keys::kAdCount, n);
         s.flush();
     }
+
+    // A page that cannot be shown or dismissed would hold the story (and the hearts spent on it)
+    // for ever: it counts as read at once.
+    if (!next) {
+        log("main screen: page %d of scene %d cannot be shown (\"TextLayer.csb\" or its \"Panel_ui/btn_next\" "
+            "is missing); counted as read",
+            record.no, storyScene);
+        dismissPage(bonusWasOn, complete);
+    }
+}
+
+void GameScene::dismissPage(bool bonusWasOn, bool complete) {
+    ++pagesOpened;
+    ++pageIndex;
+    if (bonusWasOn) bonus.paused = false;
+    if (complete) sceneAdvance();
 }
 
 void GameScene::sceneAdvance() {
@@ -243,4 +281,82 @@ void GameScene::sceneAdvance() {
     OssanController* store = OssanController::getInstance();
     store->nowExp = 0;
     leaveTo(&StoryScene::createScene, SaveProgress::Yes);
+}
+
+// --- the double-speed bonus ---
+
+void GameScene::wireBonus() {
+    auto* button = wireButton(panelUi, "btn_2bai", [this](engine::Button*) { onBonusButton(); });
+    panelNormal = button ? button->getChildByName("Panel_normal") : nullptr;
+    panelTyu = button ? button->getChildByName("Panel_tyu") : nullptr;
+    panelLast = button ? button->getChildByName("Panel_last") : nullptr;
+    // A touch on a panel goes through to the button.
+    for (Node* panel : {panelNormal, panelTyu, panelLast})
+        if (auto* widget = dynamic_cast<Widget*>(panel)) widget->setSwallowTouches(false);
+    txtTimeTyu = findChild<Text>(panelTyu, "txt_time");
+    txtTimeLast = findChild<Text>(panelLast, "txt_time");
+}
+
+void GameScene::onBonusButton() {
+    if (storyScene >= StoryData::kLastScene) return;  // the ending runs no bonus
+    BonusClock::StartResult r = BonusClock::start(bonus, now());
+    if (!r.accepted) return;
+    playTapSound();
+    applyBonus(r.step);
+}
+
+void GameScene::update(float dt) { applyBonus(BonusClock::step(bonus, dt, now())); }
+
+void GameScene::sended(Ref* /*sender*/) {
+    log("test");
+    applyBonus(BonusClock::shareFinished(bonus));
+}
+
+void GameScene::applyBonus(const BonusStep& step) {
+    bonus = step.state;
+    const BonusChanges& c = step.changes;
+    if (c.look) {
+        if (panelNormal) panelNormal->setVisible(*c.look == BonusLook::Ready);
+        if (panelTyu) panelTyu->setVisible(*c.look == BonusLook::Running);
+        if (panelLast) panelLast->setVisible(*c.look == BonusLook::CoolingDown);
+    }
+    if (c.runningText && txtTimeTyu) txtTimeTyu->setString(*c.runningText);
+    if (c.coolDownText && txtTimeLast) txtTimeLast->setString(*c.coolDownText);
+    if (c.sparkle) {
+        if (auto* sparkle = dynamic_cast<ParticleSystem*>(getChildByName("particle"))) {
+            if (*c.sparkle)
+                sparkle->resetSystem();
+            else
+                sparkle->stopSystem();
+        }
+    }
+    UserDefault& s = settings();
+    if (c.saveOn) s.set(keys::kBonusOn, bonus.on);
+    if (c.saveLocked) s.set(keys::kBonusLocked, bonus.locked);
+    if (c.saveStamp) s.set(keys::kBonusTime, bonus.stamp);
+    if (c.saveSecondsLeft) s.set(keys::kBonusLeft, bonus.secondsLeft);
+    if (c.flush) s.flush();
+}
+
+// --- the review prompt: every sixth opening from scene 1 on, until the player says yes ---
+
+void GameScene::showReviewPrompt() {
+    UserDefault& s = settings();
+    if (storyScene <= 0 || !s.get(keys::kReviewFlag) || s.get(keys::kReviewCheck)) return;
+    // A damaged count reads as the nearest sane one, so the next prompt is at most six away.
+    int32_t n = std::clamp(s.get(keys::kReviewCount), 0, 5) + 1;
+    if (n > 5) {
+        const bool shown = Msgbox::getInstance()->openYesNoDialog(
+            this, kReviewPrompt,
+            [] {
+                NativeSupport::openReview();
+                settings().set(keys::kReviewCheck, true);
+                settings().flush();
+            },
+            [] {});
+        // A prompt that could not be shown is due again next time.
+        if (shown) n = 0;
+    }
+    s.set(keys::kReviewCount, n);
+    s.flush();
 }

@@ -25,8 +25,9 @@ HistoryScene* HistoryScene::create() { return createWithInit<HistoryScene>(); }
 HistoryScene::~HistoryScene() = default;
 
 int HistoryScene::unlockedChapters(int32_t progressScene) {
-    // A chapter's button works once its first scene is reached; the ending state keeps all.
-    if (progressScene == StoryData::kLastScene) return 7;
+    // A chapter's button works once its first scene is reached; the ending state (and a stored
+    // scene past it) keeps all.
+    if (progressScene >= StoryData::kLastScene) return 7;
     return StoryData::chapterOfFirstScene(progressScene);
 }
 

@@ -27,7 +27,8 @@ protected:
 };
 
 TEST_F(HistorySceneTest, UnlockedChaptersTable) {
-    struct Case { int progress, unlocked; } cases[] = {{0, 0}, {1, 1}, {2, 0}, {3, 2}, {11, 6}, {13, 7}, {14, 7}, {-1, 0}};
+    struct Case { int progress, unlocked; } cases[] = {
+        {0, 0}, {1, 1}, {2, 0}, {3, 2}, {11, 6}, {13, 7}, {14, 7}, {15, 7}, {-1, 0}};
     for (auto c : cases) EXPECT_EQ(HistoryScene::unlockedChapters(c.progress), c.unlocked) << c.progress;
 }
 

@@ -76,6 +76,18 @@ const std::vector<SceneFile>& shippedFiles() {
         {"StoryScene.csb",
          {{{"Panel_ui"}, Kind::Panel}, {{"Panel_ui", "txt_msg"}, Kind::Text}, {{"Panel_ui", "btn"}, Kind::Button}}},
         {"EndingLayer.csb", {{{"Panel_bg"}, Kind::Panel}, {{"Panel_bg", "txt_itinen"}, Kind::Text}}},
+        {"OsimaiLayer.csb",
+         {{{"Panel_bg"}, Kind::Panel},
+          {{"Panel_bg", "btn_history"}, Kind::Button},
+          {{"Panel_bg", "btn_kanso"}, Kind::Button},
+          {{"Panel_bg", "btn_restart"}, Kind::Button}}},
+        {"MsgboxLayer.csb",
+         {{{"Panel_bg"}, Kind::Panel},
+          {{"Panel_bg", "dialog"}, Kind::Node},
+          {{"Panel_bg", "dialog", "btn_ok"}, Kind::Button},
+          {{"Panel_bg", "dialog", "btn_yes"}, Kind::Button},
+          {{"Panel_bg", "dialog", "btn_no"}, Kind::Button},
+          {{"Panel_bg", "dialog", "msg"}, Kind::Text}}},
         {"HistoryScene.csb",
          {{{"Panel_ui"}, Kind::Panel},
           {{"Panel_ui", "btn1"}, Kind::Button},
@@ -134,6 +146,35 @@ TEST_F(SceneFilesTest, TutorialArrowsAndTheEndingTitleStartHidden) {
         ASSERT_NE(n, nullptr) << c.file;
         EXPECT_EQ(n->getOpacity(), 0) << c.file << " " << c.chain.back();
     }
+}
+
+TEST_F(SceneFilesTest, OverlayBackdropsCoverTheCanvasAndTakeEveryTouch) {
+    // Whatever lies under a page, a dialog or the ending must not react to a touch.
+    struct Case { const char* file; const char* backdrop; } cases[] = {
+        {"TextLayer.csb", "Panel_ui"}, {"MsgboxLayer.csb", "Panel_bg"}, {"OsimaiLayer.csb", "Panel_bg"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        engine::RefPtr<Node> root(engine::SceneReader::createNodeWithFile(c.file));
+        ASSERT_TRUE(root);
+        auto* panel = dynamic_cast<engine::Layout*>(root->getChildByName(c.backdrop));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(panel->isTouchEnabled());
+        EXPECT_TRUE(panel->isSwallowTouches());
+        engine::Rect box = panel->getBoundingBox();
+        EXPECT_LE(box.origin.x, 0.f);
+        EXPECT_LE(box.origin.y, 0.f);
+        EXPECT_GE(box.origin.x + box.size.width, 640.f);
+        EXPECT_GE(box.origin.y + box.size.height, 1136.f);
+    }
+}
+
+TEST_F(SceneFilesTest, TheBonusButtonStartsReady) {
+    engine::RefPtr<Node> root(engine::SceneReader::createNodeWithFile("GameScene.csb"));
+    ASSERT_TRUE(root);
+    Node* button = root->getChildByName("Panel_ui")->getChildByName("btn_2bai");
+    struct Case { const char* panel; bool visible; } cases[] = {
+        {"Panel_normal", true}, {"Panel_tyu", false}, {"Panel_last", false}};
+    for (auto c : cases) EXPECT_EQ(button->getChildByName(c.panel)->isVisible(), c.visible) << c.panel;
 }
 
 }  // namespace
