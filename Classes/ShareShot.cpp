@@ -5,6 +5,7 @@
 #include <memory>
 #include <system_error>
 
+#include "BuildConfig.h"
 #include "NativeSupport.h"
 #include "engine/core/Node.h"
 #include "engine/platform/Log.h"
@@ -30,9 +31,9 @@ std::string pathNamingNoFile(const std::string& fullPath) {
 
 }  // namespace
 
-std::string mainScreenMessage() { return std::string("这就是恋爱吧。\n\n#Velumine\n") + kStoreLink; }
+std::string mainScreenMessage() { return std::string("这就是恋爱吧。\n\n#Velumine\n") + BuildConfig::kStoreLink; }
 
-std::string endingMessage() { return std::string("我也是因为这款APP变得亮恋爱了呢。\n\n#Velumine\n") + kStoreLink; }
+std::string endingMessage() { return std::string("我也是因为这款APP变得亮恋爱了呢。\n\n#Velumine\n") + BuildConfig::kStoreLink; }
 
 std::string pictureName(int chapter) {
     char name[32];

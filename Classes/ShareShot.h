@@ -11,12 +11,10 @@ class Node;
 
 namespace ShareShot {
 
-// The app's page in the store, appended to every share message.
-inline constexpr const char* kStoreLink = "https://velumine.example/app";
 inline constexpr int kWidth = 640;
 inline constexpr int kHeight = 1136;
 
-// The two share messages, each ending with the store link.
+// The two share messages, each ending with the store page of this build (BuildConfig).
 std::string mainScreenMessage();
 std::string endingMessage();
 
