@@ -7,7 +7,9 @@ shift 3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-"$velumine" --headless --data "$work/data" "$@" --script "$script" >"$work/actual.txt" 2>"$work/log.txt"
+"$velumine" --headless --data "$work/data" "$@" --script "$script" >"$work/printed.txt" 2>"$work/log.txt"
+# Paths into this run's folder (the share pictures handed to the Java side) read as WORK/.
+sed "s|$work/|WORK/|g" "$work/printed.txt" >"$work/actual.txt"
 if ! diff -u "$expected" "$work/actual.txt"; then
   echo "transcript differs (log tail below)" >&2
   tail -20 "$work/log.txt" >&2
