@@ -44,7 +44,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director->setAnimationInterval(kFrameInterval);
     engine::FileUtils::getInstance()->setSearchPaths(contentSearchFolders());
     // Read-outs for the script driver that replays players' runs.
-    engine::Probes::set("money", [] { return static_cast<int64_t>(OssanController::getInstance()->money); });
+    engine::Probes::set("money", [] { return static_cast<int64_t>(OssanController::getInstance()->shownMoney()); });
     engine::Probes::set("exp", [] { return static_cast<int64_t>(OssanController::getInstance()->nowExp); });
     engine::Probes::set("hearts", [] { return static_cast<int64_t>(OssanController::getInstance()->ossanCount); });
     director->runWithScene(LogoScene::createScene());
@@ -55,6 +55,9 @@ void AppDelegate::applicationDidEnterBackground() {
     auto* director = engine::Director::getInstance();
     director->stopAnimation();
     director->getAudio().pauseBackgroundMusic();
+    // A phone may end an app in the background without another word, and the collection screen
+    // saves its hearts only on the way out: save them now.
+    OssanController::saveIfLoaded();
 }
 
 void AppDelegate::applicationWillEnterForeground() {

@@ -170,7 +170,7 @@ void GameScene::wireButtons() {
 void GameScene::showProgress() {
     OssanController* store = OssanController::getInstance();
     setText(txtExp, "%d/%d", store->nowExp, expNeed);
-    setText(txtSuji, "%d", static_cast<int>(store->money));
+    setText(txtSuji, "%d", store->shownMoney());
 }
 
 void GameScene::showTutorialArrows() {

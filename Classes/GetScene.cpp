@@ -102,7 +102,7 @@ void GetScene::restore(EventCustom*) { OssanController::getInstance()->createTim
 void GetScene::showMoney() {
     if (!txtSuji_) return;
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%d", static_cast<int>(OssanController::getInstance()->money));
+    std::snprintf(buf, sizeof buf, "%d", OssanController::getInstance()->shownMoney());
     txtSuji_->setString(buf);
 }
 

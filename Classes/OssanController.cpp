@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 
 #include "Ossan.h"
 #include "SettingsKeys.h"
@@ -43,6 +44,10 @@ void OssanController::destroyInstance() {
     old->release();
 }
 
+void OssanController::saveIfLoaded() {
+    if (g_instance && g_instance->hasLoaded()) g_instance->saveUserDefault();
+}
+
 OssanController::~OssanController() = default;
 
 void OssanController::initialize() {
@@ -54,6 +59,7 @@ void OssanController::initialize() {
     nowExp = 0;
     bgmPlaying = false;
     createTime = now();
+    loaded_ = false;
 }
 
 void OssanController::saveUserDefault() {
@@ -74,11 +80,24 @@ void OssanController::loadUserDefault() {
     if (!(money >= 0.0)) money = 0.0;
     nowExp = s.get(keys::kNowExp);
     if (nowExp < 0) nowExp = 0;
+    loaded_ = true;
+}
+
+int32_t OssanController::shownMoney(double value) {
+    // Converting a double outside the int range is undefined, so clamp first.
+    if (std::isnan(value)) return 0;
+    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
 }
 
 bool OssanController::IsSetTiming() {
     std::lock_guard<std::mutex> guard(lock_);
-    int64_t elapsed = static_cast<int64_t>(now()) - createTime;
+    // A clock moved back while the screen is open leaves the last spawn in the future; counting
+    // from now instead brings the next heart one interval later, not when the clock catches up.
+    const int32_t t = now();
+    if (createTime > t) createTime = t;
+    int64_t elapsed = static_cast<int64_t>(t) - createTime;
     auto& s = settings();
     if (s.get(keys::kReviewCheck)) return elapsed > 2;
     if (s.get(keys::kTmpTutorial)) return elapsed > 2;
@@ -117,7 +136,9 @@ Ossan* OssanController::createAndGetOssan(int32_t status) {
 void OssanController::checkTouch(int x, int y) {
     for (int i = 0; i < kSlots; ++i) {
         Ossan* heart = ossanSlots[static_cast<std::size_t>(i)];
-        if (!heart) continue;
+        // Only a standing heart can be taken: one that is flying, or landed and waiting for the
+        // sweep, would fly and pay a second time.
+        if (!heart || heart->status != Ossan::kStanding) continue;
         engine::Vec2 p = heart->getPosition();
         engine::Size size = heart->getTexture() ? heart->getTexture()->getContentSize() : engine::Size{};
         float fx = static_cast<float>(x), fy = static_cast<float>(y);

@@ -258,6 +258,7 @@ int Host::runWindowLoop() {
         else
             nextFrame_ = now;  // behind: do not try to catch up
     }
+    endRun();
     return 0;
 }
 
@@ -269,6 +270,10 @@ void Host::enterBackground() {
 void Host::enterForeground() {
     background_ = false;
     app_->applicationWillEnterForeground();
+}
+
+void Host::endRun() {
+    if (!background_) enterBackground();
 }
 
 engine::Vec2 Host::toDesign(float windowX, float windowY) const {

@@ -27,8 +27,8 @@ class Host {
 public:
     // `app` is the game's or the demo's application object; the host owns it.
     Host(Options options, std::unique_ptr<engine::Application> app);
-    // Ends the scenes and closes the services without saving anything (the screens save what
-    // they change when they change it), then closes the canvas.
+    // Ends the scenes and closes the services without saving anything (a run that ends normally
+    // has passed through endRun, where the app saves), then closes the canvas.
     ~Host();
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
@@ -46,7 +46,8 @@ public:
     bool frame(float dt, bool draw = true);
 
     // The interactive loop in a window until it is closed: frames at the frame interval, input
-    // mapped into design points, minimising sends the app to the background. Returns 0.
+    // mapped into design points, minimising sends the app to the background, and closing passes
+    // through endRun(). Returns 0.
     int runWindowLoop();
 
     // Calls the exported entry point `name` as the Java side does: from a Java thread when the
@@ -60,6 +61,10 @@ public:
     // The app's lifecycle callbacks, as the platform would call them.
     void enterBackground();
     void enterForeground();
+    // The run ends as a phone ends an app: through the background step first (unless the app is
+    // already there), so the app can save what it holds.
+    void endRun();
+    bool inBackground() const { return background_; }
 
     const Options& options() const { return options_; }
     engine::Canvas& canvas() { return *canvas_; }

@@ -110,6 +110,7 @@ int ScriptDriver::run(std::istream& in) {
             return 2;
         }
     }
+    host_.endRun();
     return 0;
 }
 

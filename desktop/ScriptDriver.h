@@ -24,7 +24,8 @@ public:
 
     // Runs the lines of `in` in order. Each line is checked in full before it acts, so a bad one
     // changes nothing. Returns 0 at the end of the script or at `quit` (or when the window is
-    // closed), 2 at the first bad line after printing "error: line N: WHY" on `err`.
+    // closed), each of which ends the run through the background step as a phone ends an app;
+    // 2 at the first bad line after printing "error: line N: WHY" on `err`, with nothing more run.
     int run(std::istream& in);
 
 private:

@@ -599,5 +599,13 @@ TEST_F(GameSceneTest, WithoutStoryPagesEveryMainSceneStillCompletesAtItsRequirem
     }
 }
 
+TEST_F(GameSceneTest, HugeSavedMoneyShowsTheLargestCountAndStillSpends) {
+    open(1, 0, 1e20);
+    EXPECT_EQ(text("btn_story/txt_suji"), "2147483647");
+    useStoryButton();
+    EXPECT_EQ(text("Panel_ui/txt_exp"), "3/320");
+    EXPECT_EQ(text("btn_story/txt_suji"), "2147483647");
+}
+
 }  // namespace
 

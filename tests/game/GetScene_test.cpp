@@ -72,6 +72,78 @@ TEST_F(GetSceneTest, ADragQueuesHeartsInOrderAndEachFlightAddsOne) {
     EXPECT_EQ(heartPanel()->getChildrenCount(), 0u);
 }
 
+// However a finger goes over it (tapped again in flight, followed along its path, tapped and
+// rubbed on the counter where it lands), a heart bounces once and pays once.
+TEST_F(GetSceneTest, OneHeartPaysOnceHoweverItIsTouched) {
+    saveKey(keys::kTutorialStep2, true);
+    open(5);  // one heart credited; the next is 6 s away, beyond the end of this test
+    ASSERT_EQ(store().ossanCount, 1);
+    Ossan* heart = store().getOssan(0);
+    heart->setPosition(200.f, 400.f);
+    takeSounds();
+    auto onIt = [&] { return engine::Vec2{heart->getPosition().x, heart->getPosition().y + 10.f}; };
+
+    engine::Vec2 p = onIt();
+    touchDown(p.x, p.y);
+    touchUp(p.x, p.y);
+    frames(1);
+    ASSERT_EQ(heart->status, Ossan::kFlying);
+    for (int i = 0; i < 3; ++i) {  // taps on it while it flies
+        frames(5);
+        p = onIt();
+        touchDown(p.x, p.y);
+        touchUp(p.x, p.y);
+    }
+    touchDown(onIt().x, onIt().y);
+    for (int i = 0; i < 120 && store().money == 0.0; ++i) {
+        frames(1);
+        touchMove(onIt().x, onIt().y);
+    }
+    touchUp(onIt().x, onIt().y);
+    ASSERT_EQ(store().money, 1.0);
+    // Landed: still at the counter until the next frame's sweep.
+    ASSERT_EQ(store().getOssan(0), heart);
+    ASSERT_EQ(heart->status, Ossan::kCollected);
+    const engine::Vec2 counterSpot{GetScene::kFlightEndX, GetScene::kFlightEndY + 10.f};
+    touchDown(counterSpot.x, counterSpot.y);
+    touchUp(counterSpot.x, counterSpot.y);
+    touchDown(counterSpot.x, counterSpot.y);
+    for (int i = 0; i < 100; ++i) {  // rubbed on the counter
+        touchMove(counterSpot.x + static_cast<float>(i % 7) - 3.f, counterSpot.y);
+        frames(1);
+    }
+    touchUp(counterSpot.x, counterSpot.y);
+    wait(1.2f);
+
+    EXPECT_EQ(store().money, 1.0);
+    EXPECT_EQ(counter(), "1");
+    EXPECT_EQ(takeSounds(), std::vector<std::string>{"effect heart.mp3"});
+    EXPECT_EQ(store().ossanCount, 0);
+}
+
+// Moving the clock back while the screen is open leaves the last spawn in the future; hearts
+// come again one interval after the change, not a year later.
+TEST_F(GetSceneTest, SpawningGoesOnAfterTheClockIsMovedBack) {
+    saveKey(keys::kTutorialStep2, true);
+    open(0);
+    wait(6.1f);
+    ASSERT_EQ(store().ossanCount, 1);
+    clock().set(clock().seconds() - 365.0 * 24 * 3600);
+    // Whole seconds: the next heart is due in the second that ends six seconds after the change.
+    wait(4.8f);
+    EXPECT_EQ(store().ossanCount, 1);
+    wait(1.4f);
+    EXPECT_EQ(store().ossanCount, 2);
+    wait(6.0f);
+    EXPECT_EQ(store().ossanCount, 3);
+}
+
+TEST_F(GetSceneTest, HugeSavedMoneyShowsTheLargestCount) {
+    saveKey(keys::kTutorialStep2, true);
+    open(0, 3e9);
+    EXPECT_EQ(counter(), "2147483647");
+}
+
 TEST_F(GetSceneTest, ReturningWhileHeartsFlyDropsThemAndSavesFirst) {
     saveKey(keys::kTutorialStep2, true);
     open(10, 1.0);

@@ -66,6 +66,16 @@ TEST_F(OssanControllerTest, NegativeOrFutureValuesLoadSanely) {
     EXPECT_TRUE(store().IsSetTiming());
 }
 
+TEST_F(OssanControllerTest, MoneyIsShownAsItsIntegerPartWithin32Bits) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeric_limits<int32_t>::min();
+    struct Case { double money; int32_t shown; } cases[] = {
+        {0.0, 0}, {7.0, 7}, {7.9, 7}, {-3.5, -3}, {2147483647.0, kMax}, {2147483646.9, 2147483646},
+        {3e9, kMax}, {1e20, kMax}, {std::numeric_limits<double>::infinity(), kMax}, {-1e20, kMin},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+    };
+    for (auto c : cases) EXPECT_EQ(OssanController::shownMoney(c.money), c.shown) << c.money;
+}
+
 TEST_F(OssanControllerTest, SpawnTimingTable) {
     struct Case { bool review, tutorial; int after; bool due; } cases[] = {
         {false, false, 5, false}, {false, false, 6, true}, {true, false, 2, false},
@@ -156,6 +166,22 @@ TEST_F(OssanControllerTest, TapQueuesOverlappingHeartsInSlotOrderAndOnlyOnce) {
     EXPECT_EQ(store().getAtackShift(), 1);
     EXPECT_EQ(store().getAtackShift(), -1);
     EXPECT_EQ(store().touchQueue[0], -1);
+}
+
+// Only a standing heart takes a tap: one taken, flying or collected would fly and pay again.
+TEST_F(OssanControllerTest, OnlyStandingHeartsAreQueued) {
+    spawn(1);
+    Ossan* h = store().getOssan(0);
+    h->setPosition(300, 500);
+    for (int32_t status : {Ossan::kTaken, Ossan::kFlying, Ossan::kCollected, Ossan::kStanding}) {
+        store().touchQueue.fill(-1);
+        h->status = status;
+        audio().take();
+        store().checkTouch(300, 510);
+        bool standing = status == Ossan::kStanding;
+        EXPECT_EQ(store().touchQueue[0] == 0, standing) << "status " << status;
+        EXPECT_EQ(audio().take().size(), standing ? 1u : 0u) << "status " << status;
+    }
 }
 
 TEST_F(OssanControllerTest, HitBoxEdgesAreInclusive) {

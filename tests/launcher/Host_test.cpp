@@ -118,11 +118,15 @@ TEST_F(WindowHostTest, MinimisingAndRestoringTheWindowIsTheAppLeavingAndComingBa
         std::vector<Uint8> events;
         Calls want;
     } cases[] = {
-        {"minimised", {SDL_WINDOWEVENT_MINIMIZED}, {"background"}},
+        // Closing the window (the last event of each case) passes through the background step,
+        // unless the app is already there.
+        {"closed", {}, {"background"}},
+        {"minimised, closed", {SDL_WINDOWEVENT_MINIMIZED}, {"background"}},
         {"minimised twice", {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_MINIMIZED}, {"background"}},
-        {"minimised, restored", {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED}, {"background", "foreground"}},
-        {"hidden, shown", {SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_SHOWN}, {"background", "foreground"}},
-        {"restored without leaving", {SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_SHOWN}, {}},
+        {"minimised, restored", {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED},
+         {"background", "foreground", "background"}},
+        {"hidden, shown", {SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_SHOWN}, {"background", "foreground", "background"}},
+        {"restored without leaving", {SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_SHOWN}, {"background"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
