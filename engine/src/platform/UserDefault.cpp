@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -24,13 +25,28 @@ constexpr const char* kCreateTable =
 // Stored in the type column; the order matches UserDefault::Value's alternatives.
 enum StoredType : int { kBool = 0, kInt = 1, kFloat = 2, kDouble = 3 };
 
-enum class Outcome { Ok, Damaged, Failed };
-
 // SQLite reports a file that is not ours to read as one of these; anything else (busy,
 // permissions, I/O) says nothing about the file's content and must not get it set aside.
 bool isDamage(int rc) {
     int primary = rc & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+// A file: URI for `path`, so query parameters can ask for read-only access. Everything but the
+// unreserved characters and '/' is percent-encoded, which keeps '?', '#' and '%' in names intact.
+std::string fileUri(const std::string& path, const char* query) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri + "?" + query;
 }
 
 std::string describe(sqlite3* conn, int rc) {
@@ -107,45 +123,74 @@ void UserDefault::open() {
     }
     // A damaged file gets one chance to be set aside; a fresh file that fails too is not
     // a content problem, so the store goes on in memory.
+    std::string why;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        std::string why;
-        if (load(why)) return;
+        why.clear();
+        if (load(false, why)) return;
         entries_.clear();
         if (!db_ || attempt > 0) break;
         if (!setAside(why)) break;  // already logged
     }
     db_.reset();
-    log("UserDefault: cannot open settings file %s; settings are kept in memory only", path_.c_str());
+    // A read-only folder or a full disk says nothing about the file: the progress in it is still
+    // good, so read it, and keep what changes from now on in memory.
+    std::string whyNotRead;
+    if (load(true, whyNotRead)) {
+        log("UserDefault: settings file %s cannot be written (%s); its settings are read, and changes are kept "
+            "in memory only",
+            path_.c_str(), why.c_str());
+        return;
+    }
+    entries_.clear();
+    log("UserDefault: cannot open settings file %s (%s); settings are kept in memory only", path_.c_str(),
+        why.c_str());
 }
 
 // Opens the connection, checks the file is our store (creating the schema in an empty
-// one) and loads every key. On failure db_ is left set only when the file's content is
-// at fault, with the reason in whyDamaged.
-bool UserDefault::load(std::string& whyDamaged) {
+// one) and loads every key. On failure `why` says why, and db_ is left set only when the
+// file's content is at fault. Read-only, it only reads what an existing file holds, never
+// writes to it and never leaves db_ set: the store then works in memory.
+bool UserDefault::load(bool readOnly, std::string& why) {
     auto db = std::make_unique<Db>();
-    int rc = sqlite3_open_v2(path_.c_str(), &db->conn,
+    int rc = SQLITE_CANTOPEN;
+    if (!readOnly) {
+        rc = sqlite3_open_v2(path_.c_str(), &db->conn,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    auto fail = [&](int code) {
-        std::string why = describe(db->conn, code);
-        if (isDamage(code)) {
-            whyDamaged = why;
-            db_ = std::move(db);
-        } else {
-            log("UserDefault: opening %s failed: %s", path_.c_str(), why.c_str());
-            db_.reset();
+    } else {
+        // Plain read-only access needs the shared-memory index beside the file, which a
+        // read-only folder or a full disk may not let it make; then read the file as it is
+        // (a log left by a crash is not seen, but nothing is written either).
+        for (const char* query : {"mode=ro", "immutable=1"}) {
+            sqlite3_close(db->conn);
+            db->conn = nullptr;
+            rc = sqlite3_open_v2(fileUri(path_, query).c_str(), &db->conn,
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+            if (rc == SQLITE_OK) rc = db->query("SELECT count(*) FROM sqlite_master", [](sqlite3_stmt*) {});
+            if (rc == SQLITE_OK) break;
         }
+    }
+    auto fail = [&](int code) {
+        why = describe(db->conn, code);
+        if (isDamage(code) && !readOnly) db_ = std::move(db);
+        else db_.reset();
         return false;
     };
-    auto damaged = [&](std::string why) {
-        whyDamaged = std::move(why);
-        db_ = std::move(db);
+    auto damaged = [&](std::string reason) {
+        why = std::move(reason);
+        if (!readOnly) db_ = std::move(db);
         return false;
     };
     if (rc != SQLITE_OK) return fail(rc);
     sqlite3_extended_result_codes(db->conn, 1);
     sqlite3_busy_timeout(db->conn, 2000);
+    if (!readOnly && sqlite3_db_readonly(db->conn, "main") == 1) {
+        // SQLite fell back to reading a write-protected file: say so now, not at the first flush.
+        why = "the file is write-protected";
+        db_.reset();
+        return false;
+    }
 
-    if ((rc = db->exec("PRAGMA synchronous=FULL")) != SQLITE_OK) return fail(rc);
+    if (!readOnly && (rc = db->exec("PRAGMA synchronous=FULL")) != SQLITE_OK) return fail(rc);
 
     std::string check;
     rc = db->query("PRAGMA quick_check(1)", [&](sqlite3_stmt* s) {
@@ -184,17 +229,20 @@ bool UserDefault::load(std::string& whyDamaged) {
     };
     if ((rc = inspect()) != SQLITE_OK) return fail(rc);
     if (!isEmpty() && !isOurs()) return damaged(foreign());
+    if (readOnly && isEmpty()) return true;  // nothing stored yet, and no table can be made
 
     // WAL with full sync: a commit is durable when COMMIT returns, and a kill at any point
     // leaves either the old or the new state, recovered on the next open.
     std::string mode;
-    rc = db->query("PRAGMA journal_mode=WAL", [&](sqlite3_stmt* s) {
-        if (const unsigned char* t = sqlite3_column_text(s, 0)) mode = reinterpret_cast<const char*>(t);
-    });
-    if (rc != SQLITE_OK) return fail(rc);
-    if (mode != "wal") log("UserDefault: %s uses journal mode %s (WAL unavailable)", path_.c_str(), mode.c_str());
+    if (!readOnly) {
+        rc = db->query("PRAGMA journal_mode=WAL", [&](sqlite3_stmt* s) {
+            if (const unsigned char* t = sqlite3_column_text(s, 0)) mode = reinterpret_cast<const char*>(t);
+        });
+        if (rc != SQLITE_OK) return fail(rc);
+        if (mode != "wal") log("UserDefault: %s uses journal mode %s (WAL unavailable)", path_.c_str(), mode.c_str());
+    }
 
-    if (isEmpty()) {
+    if (!readOnly && isEmpty()) {
         // Look again under the write lock, so two processes opening a new file at the same
         // time do not both create the table.
         if ((rc = db->exec("BEGIN IMMEDIATE")) == SQLITE_OK && (rc = inspect()) == SQLITE_OK) {
@@ -245,6 +293,7 @@ bool UserDefault::load(std::string& whyDamaged) {
     });
     if (rc != SQLITE_OK) return fail(rc);
     if (skipped > 0) log("UserDefault: %s: ignored %d unreadable rows", path_.c_str(), skipped);
+    if (readOnly) return true;  // the connection closes here: nothing will be written through it
 
     for (auto [sql, stmt] : {std::pair{"BEGIN IMMEDIATE", &db->begin}, std::pair{"COMMIT", &db->commit},
                              std::pair{"ROLLBACK", &db->rollback},
@@ -329,10 +378,7 @@ void UserDefault::setDoubleForKey(const char* key, double value) { set(key, valu
 
 bool UserDefault::flush() {
     if (dirty_.empty()) return true;
-    if (!db_) {
-        log("UserDefault: %s is not open; %zu writes kept pending", path_.c_str(), dirty_.size());
-        return false;
-    }
+    if (!db_) return false;  // the open said why, once; the writes stay in memory
     sqlite3_stmt* upsert = db_->upsert;
     int rc = Db::run(db_->begin);
     for (size_t i = 0; rc == SQLITE_DONE && i < dirty_.size(); ++i) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <variant>
 
+#include "ScratchDisk.h"
 #include "engine/platform/Log.h"
 
 namespace fs = std::filesystem;
@@ -260,6 +262,96 @@ TEST_F(UserDefaultTest, UnopenablePathKeepsWorkingInMemory) {
     EXPECT_EQ(s.pendingCount(), 1u);
     EXPECT_TRUE(fs::is_directory(path_));
     EXPECT_FALSE(fs::exists(path_ + ".broken-1"));
+}
+
+// ---- files that cannot be written ----
+
+// A store with the player's progress in it, closed as a clean exit closes it or left with its
+// log as a killed process leaves it.
+void makeProgressStore(const std::string& path, bool killed) {
+    if (!killed) {
+        UserDefault s(path);
+        s.setDoubleForKey("money", 42.0);
+        s.setIntegerForKey("story_scene", 1);
+        ASSERT_TRUE(s.flush());
+        return;
+    }
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        UserDefault s(path);
+        s.setDoubleForKey("money", 42.0);
+        s.setIntegerForKey("story_scene", 1);
+        _exit(s.flush() ? 0 : 1);  // no close: the commit stays in the log
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(fs::exists(path + "-wal"));
+}
+
+std::vector<std::string> filesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The saved progress reads back, one line says the file cannot be written, changes work in
+// memory and stay pending, and the file is neither set aside nor changed.
+void expectProgressReadAndKeptInMemory(const std::string& path) {
+    const std::vector<std::string> before = filesIn(fs::path(path).parent_path());
+    {
+        LogCapture cap;
+        UserDefault s(path);
+        EXPECT_EQ(s.getDoubleForKey("money", 0.0), 42.0);
+        EXPECT_EQ(s.getIntegerForKey("story_scene", 0), 1);
+        s.setIntegerForKey("story_scene", 2);
+        EXPECT_EQ(s.getIntegerForKey("story_scene", 0), 2);
+        EXPECT_FALSE(s.flush());
+        EXPECT_FALSE(s.flush());
+        EXPECT_EQ(s.pendingCount(), 1u);
+        ASSERT_EQ(cap.lines().size(), 1u) << cap.lines().back();
+        EXPECT_NE(cap.lines()[0].find(path), std::string::npos) << cap.lines()[0];
+        EXPECT_NE(cap.lines()[0].find("cannot be written"), std::string::npos) << cap.lines()[0];
+    }
+    for (const std::string& name : filesIn(fs::path(path).parent_path()))
+        EXPECT_EQ(name.find(".broken"), std::string::npos) << name;
+    EXPECT_TRUE(fs::exists(path));
+}
+
+TEST_F(UserDefaultTest, ReadOnlyFolderStillReadsTheSavedProgress) {
+    for (bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "left by a killed process" : "closed cleanly");
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        makeProgressStore(path_, killed);
+        {
+            harness::ReadOnlyFolder readOnly(dir_.string());
+            if (!readOnly.ok()) GTEST_SKIP() << "no read-only folder to be had: " << readOnly.why();
+            SCOPED_TRACE("read-only through " + readOnly.how());
+            expectProgressReadAndKeptInMemory(path_);
+        }
+        // Writable again: the progress is there as it was.
+        UserDefault s(path_);
+        EXPECT_EQ(s.getDoubleForKey("money", 0.0), 42.0);
+        EXPECT_EQ(s.getIntegerForKey("story_scene", 0), 1);
+    }
+}
+
+TEST_F(UserDefaultTest, FullDiskAtTheStartStillReadsTheSavedProgress) {
+    const std::string dir = (dir_ / "disk").string();
+    const std::string path = dir + "/settings.db";
+    harness::FullDisk disk(dir);
+    SCOPED_TRACE("full through " + disk.how());
+    makeProgressStore(path, false);
+    disk.fill();
+    expectProgressReadAndKeptInMemory(path);
+    disk.drain();
+    UserDefault s(path);
+    EXPECT_EQ(s.getDoubleForKey("money", 0.0), 42.0);
+    s.setIntegerForKey("story_scene", 3);
+    EXPECT_TRUE(s.flush());
 }
 
 // ---- damaged and foreign files ----

@@ -24,11 +24,14 @@ namespace engine {
 // A store file that is not a database, is damaged or holds another schema is renamed to
 // "<path>.broken-<n>" (with its journal files), one log line names both paths, and the store
 // starts empty. I/O failures never throw: they log a line and leave the writes pending.
+// A file that cannot be opened for writing (a read-only folder, a full disk) is never set
+// aside: its settings are read, one log line says so, and changes are kept in memory.
 class UserDefault {
 public:
     // Opens or creates the store at `path` (its folders are created if missing) and loads
-    // every stored key. When the file cannot be opened at all the store still works in
-    // memory; each flush then logs and keeps its writes pending.
+    // every stored key. When the file cannot be opened for writing, its keys are read if it
+    // can be read, and the store works in memory: each flush then keeps its writes pending
+    // and returns false (the open logged why, once).
     explicit UserDefault(std::string path);
     // Closes the file. Writes not yet flushed are dropped, as a killed process would drop them.
     ~UserDefault();
@@ -89,7 +92,7 @@ private:
     template <typename T>
     void set(const char* key, T value);
     void open();
-    bool load(std::string& whyDamaged);
+    bool load(bool readOnly, std::string& why);
     bool setAside(const std::string& why);
 
     using Entries = std::map<std::string, Entry, std::less<>>;
