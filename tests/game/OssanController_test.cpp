@@ -45,6 +45,10 @@ TEST_F(OssanControllerTest, FirstRunLoadsZeroesAndSaveLoadRoundTrips) {
     store().nowExp = 12;
     store().createTime = now() - 3;
     store().saveUserDefault();
+    // Durable: a next run, opening the file afresh, reads the three values.
+    EXPECT_EQ(onDisk(keys::kMoney), 7.0);
+    EXPECT_EQ(onDisk(keys::kNowExp), 12);
+    EXPECT_EQ(onDisk(keys::kOssanCreate), now() - 3);
     OssanController::destroyInstance();
     EXPECT_EQ(store().money, 0.0);  // a fresh store until something loads
     store().loadUserDefault();

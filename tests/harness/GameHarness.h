@@ -1,6 +1,7 @@
 // The game's screens driven headless: the shipped content, a fresh progress store per test.
 #pragma once
 
+#include <optional>
 #include <type_traits>
 
 #include "ContentFolders.h"
@@ -47,6 +48,12 @@ protected:
     }
     engine::UserDefault& settings() { return director().getUserDefault(); }
     OssanController& store() { return *OssanController::getInstance(); }
+    // What a next run would read for the double or int `key`: a child process opens the store
+    // file afresh, so only what reached the disk counts. Empty when absent.
+    template <class T>
+    std::optional<double> onDisk(const engine::SettingKey<T>& key) {
+        return readInFreshProcess(dataDir() + "settings.db", key.name);
+    }
     int32_t now() { return clock().now(); }
 };
 

@@ -1,13 +1,17 @@
 #include "Harness.h"
 
-#include <filesystem>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
 
 #include "ContentFolders.h"
 #include "engine/core/NodePath.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Random.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/render/Texture.h"
 
 namespace fs = std::filesystem;
@@ -16,6 +20,33 @@ namespace harness {
 
 std::string sourceDir() { return VELUMINE_SOURCE_DIR; }
 std::string fixturesDir() { return VELUMINE_FIXTURES_DIR; }
+
+std::optional<double> readInFreshProcess(const std::string& path, const char* key) {
+    int fds[2];
+    if (pipe(fds) != 0) return std::nullopt;
+    pid_t pid = fork();
+    if (pid < 0) return std::nullopt;
+    if (pid == 0) {
+        // Nothing of the parent's engine is used here, and _exit runs none of its destructors.
+        close(fds[0]);
+        engine::UserDefault store(path);
+        // Two different defaults tell a stored value from an absent one, for either type.
+        double value = std::nan("");
+        if (store.getDoubleForKey(key, 0.5) == store.getDoubleForKey(key, 1.5))
+            value = store.getDoubleForKey(key, 0.0);
+        else if (store.getIntegerForKey(key, 1) == store.getIntegerForKey(key, 2))
+            value = store.getIntegerForKey(key, 0);
+        _exit(::write(fds[1], &value, sizeof value) == sizeof value ? 0 : 1);
+    }
+    close(fds[1]);
+    double value = 0;
+    bool got = ::read(fds[0], &value, sizeof value) == sizeof value;
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::isnan(value)) return std::nullopt;
+    return value;
+}
 
 void EngineTest::SetUp() {
     engine::Director* d = engine::Director::getInstance();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ namespace harness {
 // The source tree's shipped content and the tests' fixture folders.
 std::string sourceDir();
 std::string fixturesDir();
+
+// Opens the settings store at `path` in a child process, as a next run of the game would, and
+// hands back the double or int `key` holds (empty when it holds neither or the child could not tell).
+std::optional<double> readInFreshProcess(const std::string& path, const char* key);
 
 class EngineTest : public ::testing::Test {
 protected:
