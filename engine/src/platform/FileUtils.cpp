@@ -1,11 +1,17 @@
 #include "engine/platform/FileUtils.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <system_error>
-#include <unistd.h>
 
 #include "engine/platform/Log.h"
 
@@ -97,20 +103,88 @@ std::string FileUtils::getWritablePath() const {
     return d;
 }
 
-bool FileUtils::writeFileAtomically(const std::string& path, const std::string& data) {
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(data.data(), static_cast<std::streamsize>(data.size()));
-        out.flush();
-        if (!out) return false;
+namespace {
+
+// Writes all of `data` to `fd`, through short writes and interruptions; errno on failure.
+bool writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
     }
-    std::error_code ec;
-    fs::rename(tmp, path, ec);
-    if (ec) {
-        fs::remove(tmp, ec);
+    return true;
+}
+
+// Nothing or a regular file may be replaced; a folder, a device node, a pipe or a link may not.
+bool replaceable(const std::string& path, std::string& why) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return true;
+        why = std::strerror(errno);
         return false;
+    }
+    if (S_ISREG(st.st_mode)) return true;
+    why = "it exists and is not a regular file";
+    return false;
+}
+
+}  // namespace
+
+bool FileUtils::writeFileAtomically(const std::string& path, const std::string& data) {
+    std::string why;
+    if (!replaceable(path, why)) {
+        log("file: will not write \"%s\": %s", path.c_str(), why.c_str());
+        return false;
+    }
+    // In the same folder, so the rename stays on one filesystem and replaces the file in one step;
+    // a name of its own, so two writers (or a crash's leftover) never share a temporary.
+    static std::atomic<unsigned> counter{0};
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmp = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        log("file: cannot write \"%s\": %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    // Every step is checked: a full disk may only show at the sync or the close.
+    const char* step = nullptr;
+    if (!writeAll(fd, data.data(), data.size())) step = "write";
+    else if (::fsync(fd) != 0) step = "sync";
+    int err = errno;
+    if (::close(fd) != 0 && !step) {
+        step = "close";
+        err = errno;
+    }
+    if (!step && !replaceable(path, why)) {
+        log("file: will not write \"%s\": %s", path.c_str(), why.c_str());
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    if (!step && ::rename(tmp.c_str(), path.c_str()) != 0) {
+        step = "rename";
+        err = errno;
+    }
+    if (step) {
+        log("file: cannot write \"%s\" (%s failed: %s); the old file, if any, is untouched", path.c_str(), step,
+            std::strerror(err));
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    // The rename itself is durable once the folder is synced; the file is in place either way.
+    std::string folder = fs::path(path).parent_path().string();
+    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        if (::fsync(dir) != 0) log("file: wrote \"%s\" but cannot sync its folder: %s", path.c_str(), std::strerror(errno));
+        ::close(dir);
     }
     return true;
 }

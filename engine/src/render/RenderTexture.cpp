@@ -135,8 +135,8 @@ bool RenderTexture::saveToFile(const std::string& fileName, SavedCallback callba
     if (!ok) log("render target: could not save \"%s\"", fullPath.c_str());
     // The queued job holds a reference, so the target outlives the caller's frame until then.
     RefPtr<RenderTexture> self(this);
-    Director::getInstance()->runOnMainThread([self, fullPath, callback = std::move(callback)]() {
-        if (callback) callback(self.get(), fullPath);
+    Director::getInstance()->runOnMainThread([self, fullPath, ok, callback = std::move(callback)]() {
+        if (callback) callback(self.get(), fullPath, ok);
     });
     return ok;
 }

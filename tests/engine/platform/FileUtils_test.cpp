@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "Harness.h"
+#include "ScratchDisk.h"
 #include "engine/platform/FileUtils.h"
 
 using namespace engine;
@@ -92,6 +96,53 @@ TEST_F(FileUtilsTest, WholeFilesReadBackByteForByte) {
     EXPECT_EQ(files().getStringFromFile(path), "short");
     EXPECT_FALSE(files().isFileExist(path + ".tmp"));
     EXPECT_FALSE(FileUtils::writeFileAtomically(dataDir() + "no/such/folder/x.bin", "x"));
+}
+
+// Only nothing or a regular file is replaced: a rename over anything else would destroy what is
+// not ours (a device node, a folder, a pipe, or a link and what it points to).
+TEST_F(FileUtilsTest, AtomicWriteReplacesOnlyARegularFile) {
+    namespace fs = std::filesystem;
+    const std::string dir = dataDir();
+    fs::create_directory(dir + "folder");
+    ASSERT_EQ(mkfifo((dir + "pipe").c_str(), 0644), 0);
+    std::ofstream(dir + "target") << "pointed at";
+    fs::create_symlink(dir + "target", dir + "link");
+    std::vector<std::string> special = {"folder", "pipe", "link"};
+    // A device node where the test may make one (root).
+    if (mknod((dir + "device").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) special.push_back("device");
+    for (const std::string& name : special) {
+        SCOPED_TRACE(name);
+        const fs::file_status before = fs::symlink_status(dir + name);
+        EXPECT_FALSE(FileUtils::writeFileAtomically(dir + name, "picture"));
+        EXPECT_TRUE(logs().contains(dir + name));
+        EXPECT_EQ(fs::symlink_status(dir + name).type(), before.type());
+    }
+    EXPECT_EQ(files().getStringFromFile(dir + "target"), "pointed at");
+    EXPECT_TRUE(FileUtils::writeFileAtomically(dir + "plain", "one"));
+    EXPECT_TRUE(FileUtils::writeFileAtomically(dir + "plain", "two"));
+    EXPECT_EQ(files().getStringFromFile(dir + "plain"), "two");
+    // Nothing but what was there and the new file: no temporary left behind.
+    size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(dir)) entries += !e.path().filename().string().starts_with("settings.db");
+    EXPECT_EQ(entries, special.size() + 2);
+}
+
+// A write that cannot finish (a full disk) leaves the old file whole and no temporary behind.
+TEST_F(FileUtilsTest, AtomicWriteOnAFullDiskKeepsTheOldFile) {
+    namespace fs = std::filesystem;
+    const std::string dir = dataDir() + "full";
+    harness::FullDisk disk(dir);
+    SCOPED_TRACE("full through " + disk.how());
+    const std::string path = dir + "/keep.bin";
+    const std::string old(3000, 'o');
+    ASSERT_TRUE(FileUtils::writeFileAtomically(path, old));
+    disk.fill();
+    EXPECT_FALSE(FileUtils::writeFileAtomically(path, std::string(20000, 'n')));
+    EXPECT_TRUE(logs().contains(path));
+    disk.drain();
+    EXPECT_EQ(files().getStringFromFile(path), old);
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_TRUE(e.path().filename() == "keep.bin" || e.path().filename() == ".filler") << e.path();
 }
 
 TEST_F(FileUtilsTest, TheWritableFolderEndsInASlashAndIsCreated) {

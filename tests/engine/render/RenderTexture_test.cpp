@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "Harness.h"
+#include "ScratchDisk.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Sprite.h"
 #include "engine/platform/FileUtils.h"
@@ -292,10 +294,12 @@ TEST_F(RenderTextureTest, UnwritableFolderStillCallsBackWithThePath) {
     rt->begin();
     rt->end();
     Saved saved;
-    EXPECT_FALSE(rt->saveToFile("share_1.png", [&saved](RenderTexture* t, const std::string& path) {
+    bool written = true;
+    EXPECT_FALSE(rt->saveToFile("share_1.png", [&](RenderTexture* t, const std::string& path, bool ok) {
         ++saved.calls;
         saved.target = t;
         saved.path = path;
+        written = ok;
     }));
     EXPECT_TRUE(logs().contains("share_1.png"));
     EXPECT_EQ(saved.calls, 0);
@@ -303,7 +307,57 @@ TEST_F(RenderTextureTest, UnwritableFolderStillCallsBackWithThePath) {
     ASSERT_EQ(saved.calls, 1);
     EXPECT_EQ(saved.target, rt);
     EXPECT_EQ(saved.path, blocker + "/sub/share_1.png");
+    EXPECT_FALSE(written);
     EXPECT_FALSE(fs::exists(saved.path));
+}
+
+// On a full disk the write fails at its first block: the picture already there stays whole, no
+// temporary is left, the caller and the callback both learn of it, and a retry with room works.
+TEST_F(RenderTextureTest, FullDiskKeepsTheOldPictureAndReportsTheFailure) {
+    const std::string folder = dataDir() + "full";
+    harness::FullDisk disk(folder);
+    SCOPED_TRACE("full through " + disk.how());
+    FileUtils::getInstance()->setWritablePath(folder);
+    RefPtr<Node> box(FillNode::create({0, 255, 0, 255}, Rect(0.f, 0.f, 64.f, 64.f)));
+    RefPtr<RenderTexture> rt(RenderTexture::create(64, 64));  // kept across the frames below
+    rt->begin();
+    rt->end();
+    ASSERT_TRUE(rt->saveToFile("share_1.png", nullptr));
+    frames(1);
+    const std::string path = folder + "/share_1.png";
+    std::vector<uint8_t> old;
+    ASSERT_TRUE(FileUtils::getInstance()->getDataFromFile(path, old));
+
+    disk.fill();
+    rt->begin();
+    rt->visit(box.get());
+    rt->end();
+    int calls = 0;
+    bool written = true;
+    EXPECT_FALSE(rt->saveToFile("share_1.png", [&](RenderTexture*, const std::string&, bool ok) {
+        ++calls;
+        written = ok;
+    }));
+    EXPECT_FALSE(writePng(folder + "/shot.png", 64, 64, rt->readPixels()));
+    frames(1);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(logs().contains("share_1.png"));
+    std::vector<uint8_t> now;
+    ASSERT_TRUE(FileUtils::getInstance()->getDataFromFile(path, now));
+    EXPECT_TRUE(now == old) << "the old picture was changed";
+    std::vector<std::string> names;  // beside the filler a full tmpfs holds
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename() != ".filler") names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"share_1.png"}) << "a temporary was left behind";
+
+    disk.drain();
+    EXPECT_TRUE(rt->saveToFile("share_1.png", nullptr));
+    int w = 0, h = 0;
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(readPng(path, w, h, png));
+    const Pixel p = at(png, w, 32, 32);
+    EXPECT_TRUE(p.r == 0 && p.g == 255 && p.b == 0 && p.a == 255);
 }
 
 TEST_F(RenderTextureTest, SavingOverwritesAnEarlierPicture) {

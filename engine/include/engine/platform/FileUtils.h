@@ -32,7 +32,10 @@ public:
     void setWritablePath(const std::string& dir);
     std::string getWritablePath() const;
 
-    // Writes `data` to `path` through a temporary file and a rename, so readers never see half a file.
+    // Writes `data` to `path` through a temporary file in the same folder, synced and then renamed
+    // over `path`, so readers see the old file or the whole new one. Only nothing or a regular file
+    // is replaced. False, with a log line, when any step fails (the old file is then untouched and
+    // the temporary removed). Any thread.
     static bool writeFileAtomically(const std::string& path, const std::string& data);
 
 private:

@@ -41,7 +41,9 @@ public:
     virtual void* nativeWindow() const = 0;
 };
 
-// Writes RGBA8 pixels (top row first) to a PNG file through a temporary file and a rename.
+// Writes RGBA8 pixels (top row first) to a PNG file through a temporary file and a rename
+// (FileUtils::writeFileAtomically). False, with a log line, when the picture cannot be encoded or
+// any write fails; an old file at `path` is then left as it was.
 bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
 
 }  // namespace engine

@@ -2,6 +2,8 @@
 // pixel, then saved as a PNG (RGBA, with alpha) in the writable folder.
 #pragma once
 
+#include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,11 +37,33 @@ public:
     // The picture as RGBA8, top row first, colour not premultiplied by alpha.
     std::vector<uint8_t> readPixels() const;
 
+    // What saveToFile calls back: (target, full path, saved), or the shorter (target, full path)
+    // for callers that do not ask whether the file was written; empty for none.
+    class SavedCallback {
+    public:
+        using Full = std::function<void(RenderTexture*, const std::string& fullPath, bool saved)>;
+        SavedCallback() = default;
+        SavedCallback(std::nullptr_t) {}
+        template <class F>
+            requires std::invocable<F&, RenderTexture*, const std::string&, bool>
+        SavedCallback(F f) : fn_(std::move(f)) {}
+        template <class F>
+            requires(std::invocable<F&, RenderTexture*, const std::string&> &&
+                     !std::invocable<F&, RenderTexture*, const std::string&, bool>)
+        SavedCallback(F f)
+            : fn_([f = std::move(f)](RenderTexture* t, const std::string& path, bool) mutable { f(t, path); }) {}
+        explicit operator bool() const { return static_cast<bool>(fn_); }
+        void operator()(RenderTexture* t, const std::string& path, bool saved) const { fn_(t, path, saved); }
+
+    private:
+        Full fn_;
+    };
+
     // Writes the picture as a PNG with its alpha channel to getWritablePath() + fileName (through a
-    // temporary file and a rename), then queues `callback` for the start of the next frame with
-    // the full path. The callback runs also when the write failed (a log line says why); this
-    // target stays alive until it has run. Returns whether the file was written. Main thread.
-    using SavedCallback = std::function<void(RenderTexture*, const std::string& fullPath)>;
+    // temporary file, synced, and a rename; an old file stays as it was when any step fails), then
+    // queues `callback` for the start of the next frame with the full path and whether the file
+    // was written. The callback runs also when the write failed (a log line says why); this target
+    // stays alive until it has run. Returns whether the file was written. Main thread.
     bool saveToFile(const std::string& fileName, SavedCallback callback);
 
     struct Surface;  // the SDL side, private to the implementation
