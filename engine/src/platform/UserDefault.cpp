@@ -185,7 +185,7 @@ bool UserDefault::load(bool readOnly, std::string& why) {
     sqlite3_busy_timeout(db->conn, 2000);
     if (!readOnly && sqlite3_db_readonly(db->conn, "main") == 1) {
         // SQLite fell back to reading a write-protected file: say so now, not at the first flush.
-        why = "the file is write-protected";
+        why = "the file can only be read";
         db_.reset();
         return false;
     }
