@@ -9,13 +9,13 @@
 #include <iterator>
 #include <sstream>
 
-#include "DemoApplication.h"
 #include "Host.h"
+#include "OssanController.h"
 #include "ScratchDisk.h"
 #include "engine/platform/Log.h"
 
-// The script driver in process, on the demo app headless: what needs a disk that misbehaves, and
-// how a run ends.
+// The script driver in process, on the game headless: what needs a disk that misbehaves, and how
+// a run ends.
 
 namespace {
 
@@ -33,11 +33,11 @@ struct ScriptRunTest : ::testing::Test {
     int play(const std::string& script) {
         desktop::Options o;
         o.headless = true;
-        o.demo = true;
         o.noJava = true;
         o.dataDir = dir + "/data";
         engine::LogCapture log(false);
-        desktop::Host host(o, desktop::createDemoApplication());
+        OssanController::destroyInstance();  // each run is a process of its own
+        desktop::Host host(o, engine::createApplication());
         std::string error;
         if (!host.start(error)) {
             ADD_FAILURE() << error;
@@ -49,6 +49,7 @@ struct ScriptRunTest : ::testing::Test {
         err.str("");
         int status = desktop::ScriptDriver(host, log, out, err).run(in);
         sounds = host.recordedAudio().take();
+        OssanController::destroyInstance();
         return status;
     }
 
