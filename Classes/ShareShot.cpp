@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
 #include "BuildConfig.h"
@@ -50,13 +49,11 @@ bool share(engine::Node* node, int chapter, const std::string& message) {
     target->begin();
     target->visit(node);
     target->end();
-    // The write happens now and the call-back on the next frame, so the outcome is known by then.
-    auto written = std::make_shared<bool>(false);
-    *written = target->saveToFile(pictureName(chapter), [written, message](engine::RenderTexture*,
-                                                                           const std::string& fullPath) {
-        const std::string path = *written ? fullPath : pathNamingNoFile(fullPath);
-        NativeSupport::openTwitter_json(path.c_str(), message.c_str());
-    });
+    target->saveToFile(pictureName(chapter),
+                       [message](engine::RenderTexture*, const std::string& fullPath, bool saved) {
+                           const std::string path = saved ? fullPath : pathNamingNoFile(fullPath);
+                           NativeSupport::openTwitter_json(path.c_str(), message.c_str());
+                       });
     return true;
 }
 
