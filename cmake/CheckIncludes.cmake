@@ -1,13 +1,13 @@
 # Refuses includes that cross the layers the wrong way:  cmake -DROOT=DIR -P CheckIncludes.cmake
 #   - the game (Classes/) includes only the engine's API and its own headers: no SDL, SQLite,
-#     nlohmann, pugixml, fontconfig or JNI header; only the bridge units may use JNI;
+#     nlohmann, pugixml, fontconfig, ICU or JNI header; only the bridge units may use JNI;
 #   - an engine module includes only the modules below it (platform <- core <- render <- ui),
 #     its own folder's private headers, and the libraries its layer wraps; never the game;
 #   - the engine's public headers name no library but JNI's, and that in the JNI helper only.
 # Prints every offending line and fails when there is one. DIR is the source tree.
 cmake_minimum_required(VERSION 3.22)
 
-set(libraries "^(SDL[^/]*\\.h|SDL2/|sqlite3|nlohmann/|pugixml|fontconfig/|jni\\.h|jni_md\\.h)")
+set(libraries "^(SDL[^/]*\\.h|SDL2/|sqlite3|nlohmann/|pugixml|fontconfig/|unicode/|jni\\.h|jni_md\\.h)")
 set(jni "^(jni\\.h|jni_md\\.h)$")
 set(bridge_units NativeSupport JniEntryPoints JavaCallbacks)
 
@@ -18,7 +18,7 @@ set(sees_render core platform render)
 set(sees_ui core platform render ui)
 set(wraps_platform "^(SDL[^/]*\\.h|sqlite3\\.h|nlohmann/|jni\\.h)")
 set(wraps_core "^$")
-set(wraps_render "^(SDL[^/]*\\.h|fontconfig/|pugixml\\.hpp)")
+set(wraps_render "^(SDL[^/]*\\.h|fontconfig/|unicode/|pugixml\\.hpp)")
 set(wraps_ui "^(nlohmann/)")
 
 set(faults "")

@@ -183,6 +183,12 @@ Size measureText(const std::string& text, float fontSize, float wrapWidth) {
     return {float(layout.width), float(layout.height)};
 }
 
+std::vector<std::string> wrapText(const std::string& text, float fontSize, float wrapWidth) {
+    TextLayout layout;
+    if (!layoutText(sanitizeUtf8(text), fontPixelSize(fontSize), wrapWidth, layout)) return {};
+    return layout.lines;
+}
+
 std::string sanitizeUtf8(const std::string& text) {
     std::string out;
     out.reserve(text.size());

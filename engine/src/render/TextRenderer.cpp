@@ -1,5 +1,5 @@
-// Line breaking and line drawing for text. Chinese has no spaces, so any character may end a line;
-// Latin words keep together where they fit; closing punctuation never starts a line.
+// Line filling and line drawing for text. Where a line may end comes from Unicode's line breaking
+// rules (LineBreaks); here the pieces between those places are packed into lines of the box's width.
 #include "TextRenderer.h"
 
 #include <SDL.h>
@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+
+#include "LineBreaks.h"
 
 namespace engine {
 
@@ -20,62 +22,6 @@ std::size_t decode(const std::string& s, std::size_t i, uint32_t& cp) {
     cp = len == 1 ? b : (b & (0x7F >> len));
     for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     return len;
-}
-
-// Characters after which a line may end anywhere: CJK and its punctuation, full-width forms,
-// general punctuation (curly quotes, ellipsis) and Hangul.
-bool breaksAnywhere(uint32_t cp) {
-    return (cp >= 0x1100 && cp <= 0x11FF) || (cp >= 0x2010 && cp <= 0x206F) || cp >= 0x2E80;
-}
-
-bool isClosing(uint32_t cp) {
-    switch (cp) {
-        case 0x3001: case 0x3002: case 0xFF0C: case 0xFF0E: case 0xFF01: case 0xFF1F: case 0xFF1B:
-        case 0xFF1A: case 0xFF09: case 0x300D: case 0x300F: case 0x300B: case 0x3009: case 0x3011:
-        case 0x201D: case 0x2019: case 0x2026: case 0xFF5E:
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool isOpening(uint32_t cp) {
-    switch (cp) {
-        case 0x201C: case 0x2018: case 0xFF08: case 0x300C: case 0x300E: case 0x300A: case 0x3008: case 0x3010:
-            return true;
-        default:
-            return false;
-    }
-}
-
-enum class Piece { Space, Word, Glyph };
-
-struct Token {
-    std::size_t begin, end;
-    Piece kind;
-};
-
-std::vector<Token> tokenize(const std::string& para) {
-    std::vector<Token> tokens;
-    bool glueNext = false;  // after an opening mark the next character stays with it
-    for (std::size_t i = 0; i < para.size();) {
-        uint32_t cp = 0;
-        std::size_t len = decode(para, i, cp);
-        Piece kind = cp == ' ' ? Piece::Space : breaksAnywhere(cp) ? Piece::Glyph : Piece::Word;
-        bool join = false;
-        if (!tokens.empty()) {
-            Token& last = tokens.back();
-            if (kind == Piece::Space) join = last.kind == Piece::Space;
-            else if (last.kind == Piece::Space) join = false;
-            else if (glueNext || (kind == Piece::Glyph && isClosing(cp))) join = true;
-            else join = kind == Piece::Word && last.kind == Piece::Word;
-        }
-        if (join) tokens.back().end = i + len;
-        else tokens.push_back({i, i + len, kind});
-        glueNext = kind == Piece::Glyph && isOpening(cp);
-        i += len;
-    }
-    return tokens;
 }
 
 int widthOf(TTF_Font* font, const std::string& s) {
@@ -99,6 +45,82 @@ std::string fitting(TTF_Font* font, const std::string& s, int limit) {
 
 void trimTrailingSpaces(std::string& s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
+}
+
+
+std::string trimmed(std::string s) {
+    trimTrailingSpaces(s);
+    return s;
+}
+
+std::size_t characterCount(const std::string& s) {
+    std::size_t n = 0;
+    for (char c : s)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+// One line of a paragraph while it is being filled: its text and the break pieces it holds.
+struct Line {
+    std::string text;
+    std::vector<std::string> pieces;
+};
+
+// Fills lines of at most `limit` pixels with the pieces between break opportunities. A piece wider
+// than a whole line is split between characters, which is the only way such a line can start
+// with a character the rules would keep from starting one.
+std::vector<Line> fillParagraph(TTF_Font* font, const std::string& para, float limit) {
+    std::vector<Line> lines;
+    Line line;
+    auto fits = [&](const std::string& s) { return widthOf(font, trimmed(s)) <= limit; };
+    auto finish = [&] {
+        lines.push_back(std::move(line));
+        line = Line{};
+    };
+    std::size_t from = 0;
+    for (std::size_t to : lineBreakOffsets(para)) {
+        std::string piece = para.substr(from, to - from);
+        from = to;
+        if (fits(line.text + piece)) {
+            line.text += piece;
+            line.pieces.push_back(std::move(piece));
+            continue;
+        }
+        if (!line.pieces.empty()) finish();
+        if (fits(piece)) {
+            line.text = piece;
+            line.pieces.push_back(std::move(piece));
+            continue;
+        }
+        for (std::size_t i = 0; i < piece.size();) {
+            uint32_t cp = 0;
+            std::size_t len = decode(piece, i, cp);
+            std::string ch = piece.substr(i, len);
+            i += len;
+            if (!line.text.empty() && !fits(line.text + ch)) finish();
+            line.text += ch;
+            if (line.pieces.empty()) line.pieces.emplace_back();
+            line.pieces.back() += ch;
+        }
+    }
+    if (!line.pieces.empty()) finish();
+
+    // A paragraph does not end on a line holding one or two characters ("吧。" alone): the last
+    // piece of the line above comes down to keep it company, where both fit.
+    if (lines.size() >= 2) {
+        Line& last = lines.back();
+        Line& above = lines[lines.size() - 2];
+        if (last.pieces.size() == 1 && characterCount(trimmed(last.text)) <= 2 && above.pieces.size() >= 2) {
+            std::string moved = above.pieces.back();
+            if (fits(moved + last.text)) {
+                above.pieces.pop_back();
+                above.text.resize(above.text.size() - moved.size());
+                last.text = moved + last.text;
+                last.pieces.insert(last.pieces.begin(), std::move(moved));
+            }
+        }
+    }
+    return lines;
 }
 
 }  // namespace
@@ -131,50 +153,10 @@ bool layoutText(const std::string& text, int pixelSize, float wrapWidth, TextLay
         std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
         if (!wraps) {
             push(para);
+        } else if (para.empty()) {
+            push(std::string());
         } else {
-            std::string line;
-            bool continued = false;  // a wrapped line: its leading spaces go
-            for (const Token& t : tokenize(para)) {
-                std::string piece = para.substr(t.begin, t.end - t.begin);
-                if (t.kind == Piece::Space && continued && line.empty()) continue;
-                std::string candidate = line + piece;
-                if (widthOf(font, candidate) <= limit) {
-                    line = std::move(candidate);
-                    continue;
-                }
-                if (t.kind == Piece::Space) {  // the line ends at the space
-                    push(line);
-                    line.clear();
-                    continued = true;
-                    continue;
-                }
-                std::string kept = line;
-                trimTrailingSpaces(kept);
-                if (!kept.empty()) {
-                    push(kept);
-                    line.clear();
-                    continued = true;
-                }
-                if (widthOf(font, piece) <= limit) {
-                    line = std::move(piece);
-                    continue;
-                }
-                // A word longer than the box: break it between characters.
-                for (std::size_t i = 0; i < piece.size();) {
-                    uint32_t cp = 0;
-                    std::size_t len = decode(piece, i, cp);
-                    std::string ch = piece.substr(i, len);
-                    if (line.empty() || widthOf(font, line + ch) <= limit) {
-                        line += ch;
-                    } else {
-                        push(line);
-                        line = ch;
-                        continued = true;
-                    }
-                    i += len;
-                }
-            }
-            push(line);
+            for (Line& line : fillParagraph(font, para, limit)) push(std::move(line.text));
         }
         if (nl == std::string::npos) break;
         start = nl + 1;

@@ -33,9 +33,10 @@ struct TextLayout {
 };
 
 // Breaks `text` (already sanitized) into lines: at each '\n', and when wrapWidth > 0 wherever the
-// next piece would pass wrapWidth pixels; Latin words break at spaces, other text (Chinese) after
-// any character, closing punctuation stays with the character before it. Lines wider than the
-// largest picture are cut. False when there is no font.
+// next piece would pass wrapWidth pixels, at the places Unicode line breaking allows (Chinese
+// between characters but never before closing punctuation, Latin at spaces). A paragraph's last
+// line holds more than one or two characters where the line above can spare a piece. Lines wider
+// than the largest picture are cut. False when there is no font.
 bool layoutText(const std::string& text, int pixelSize, float wrapWidth, TextLayout& out);
 
 enum class LineAlign { Left, Center, Right };
