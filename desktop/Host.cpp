@@ -16,7 +16,6 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Random.h"
-#include "engine/render/Label.h"
 #include "engine/render/Texture.h"
 
 namespace desktop {
@@ -44,7 +43,6 @@ Host::~Host() {
     director->setRenderer(nullptr);
     director->setOpenGLView(nullptr);
     app_.reset();
-    bannerLabel_.reset();
     engine::TextureCache::getInstance()->removeAll();
     canvas_.reset();
     if (!tempDataDir_.empty()) {
@@ -158,18 +156,12 @@ void Host::drawOverlay() {
     at.tx = float(r.x);
     at.ty = design.height - float(r.y + r.height);  // placeIn's origin is top left
     engine::Size size{float(r.width), float(r.height)};
+    // A quiet stand-in in the game's palette: blush paper under a pink rule, nothing written on it.
     auto& renderer = canvas_->renderer();
-    renderer.fillRect(at, size, {90, 90, 96, 255});
-    engine::Affine inner = at;
-    inner.tx += 2.f;
-    inner.ty += 2.f;
-    renderer.fillRect(inner, {size.width - 4.f, size.height - 4.f}, {200, 200, 206, 255});
-    if (!bannerLabel_) {
-        bannerLabel_ = engine::Label::create("广告 " + banner.locationId, 24.f);
-        bannerLabel_->setTextColor({60, 60, 66, 255});
-    }
-    bannerLabel_->setPosition(float(r.x) + size.width * 0.5f, at.ty + size.height * 0.5f);
-    bannerLabel_->visit(renderer, engine::Affine{}, 255, false);
+    renderer.fillRect(at, size, {250, 210, 212, 255});
+    engine::Affine rule = at;
+    rule.ty += size.height - 2.f;
+    renderer.fillRect(rule, {size.width, 2.f}, {242, 167, 176, 255});
 }
 
 bool Host::callEntryPoint(const std::string& name) {

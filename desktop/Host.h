@@ -13,11 +13,9 @@
 #include "Options.h"
 #include "engine/core/Application.h"
 #include "engine/core/Geometry.h"
-#include "engine/core/Ref.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/Clock.h"
 #include "engine/render/Canvas.h"
-#include "engine/render/Label.h"
 
 union SDL_Event;
 
@@ -88,7 +86,6 @@ private:
     Options options_;
     std::unique_ptr<engine::Application> app_;
     std::unique_ptr<engine::Canvas> canvas_;
-    engine::RefPtr<engine::Label> bannerLabel_;  // the placeholder's text, made on first use
     std::unique_ptr<JavaHost> java_;  // null with --no-java or when the JVM could not start
     JournalReader javaCalls_;
     std::string tempDataDir_;  // removed at exit; empty when the data folder is the player's

@@ -161,6 +161,10 @@ void Director::touchEnded(int id, Vec2 p) {
 void Director::touchCancelled(int id, Vec2 p) {
     if (!transition_) events_.touchCancelled(id, p);
 }
+bool Director::keyPressed(Key key) {
+    if (transition_ || !running_) return false;
+    return events_.keyPressed(key, running_.get());
+}
 
 UserDefault& Director::getUserDefault() {
     if (!settings_) {

@@ -15,6 +15,29 @@ TouchListener* TouchListener::create() {
     return l;
 }
 
+KeyListener* KeyListener::create() {
+    auto* l = new KeyListener();
+    l->autorelease();
+    return l;
+}
+
+namespace {
+// The visible nodes of `root` in drawing order (hidden subtrees left out), first drawn first.
+std::vector<const Node*> drawingOrder(const Node* root) {
+    std::vector<const Node*> order;
+    auto walk = [&](auto&& self, const Node* n) -> void {
+        if (!n->isVisible()) return;
+        const auto& kids = n->getChildren();
+        std::size_t i = 0;
+        for (; i < kids.size() && kids[i]->getLocalZOrder() < 0; ++i) self(self, kids[i]);
+        order.push_back(n);
+        for (; i < kids.size(); ++i) self(self, kids[i]);
+    };
+    if (root) walk(walk, root);
+    return order;
+}
+}  // namespace
+
 // --- custom events ---
 
 ListenerId EventDispatcher::addCustomEventListener(const std::string& name, std::function<void(EventCustom*)> cb) {
@@ -130,16 +153,10 @@ std::vector<TouchListener*> EventDispatcher::orderedForBegan(Scene* running) con
     if (running && !byNode.empty()) {
         // Walk in drawing order; hidden subtrees are skipped, so their listeners never hear touches.
         std::vector<TouchListener*> drawOrder;
-        auto walk = [&](auto&& self, const Node* n) -> void {
-            if (!n->isVisible()) return;
-            const auto& kids = n->getChildren();
-            std::size_t i = 0;
-            for (; i < kids.size() && kids[i]->getLocalZOrder() < 0; ++i) self(self, kids[i]);
+        for (const Node* n : drawingOrder(running)) {
             auto it = byNode.find(n);
             if (it != byNode.end()) drawOrder.insert(drawOrder.end(), it->second.begin(), it->second.end());
-            for (; i < kids.size(); ++i) self(self, kids[i]);
-        };
-        walk(walk, running);
+        }
         // Topmost drawn first; listeners of one node keep the order they were added in.
         for (std::size_t end = drawOrder.size(); end > 0;) {
             std::size_t begin = end - 1;
@@ -200,12 +217,70 @@ void EventDispatcher::touchCancelled(int id, Vec2 location) { finishTouch(id, lo
 
 void EventDispatcher::dropActiveTouches() { active_.clear(); }
 
+bool EventDispatcher::touchWouldReach(const TouchListener* target, Vec2 location, Scene* running) const {
+    if (!target || !running) return false;
+    for (TouchListener* l : orderedForBegan(running)) {
+        if (!listenerCanHear(l)) continue;
+        if (l == target) return !l->wouldClaim || l->wouldClaim(location);
+        if (l->swallow_ && l->wouldClaim && l->wouldClaim(location)) return false;
+    }
+    return false;
+}
+
+// --- key listeners ---
+
+void EventDispatcher::addKeyListener(KeyListener* listener, Node* node) {
+    if (!listener || !node || listener->registered_) return;
+    listener->registered_ = true;
+    listener->node_ = node;
+    keyListeners_.emplace_back(listener);
+}
+
+void EventDispatcher::removeKeyListener(KeyListener* listener) {
+    if (!listener) return;
+    RefPtr<KeyListener> keep(listener);
+    listener->registered_ = false;
+    listener->node_ = nullptr;
+    keyListeners_.erase(std::remove(keyListeners_.begin(), keyListeners_.end(), keep), keyListeners_.end());
+}
+
+void EventDispatcher::removeKeyListenersForNode(const Node* node) {
+    std::vector<KeyListener*> gone;
+    for (auto& l : keyListeners_)
+        if (l->node_ == node) gone.push_back(l.get());
+    for (KeyListener* l : gone) removeKeyListener(l);
+}
+
+bool EventDispatcher::keyPressed(Key key, Scene* running) {
+    if (!running || keyListeners_.empty()) return false;
+    std::unordered_map<const Node*, std::vector<RefPtr<KeyListener>>> byNode;
+    for (const auto& l : keyListeners_) byNode[l->node_].push_back(l);
+    std::vector<const Node*> order = drawingOrder(running);
+    for (auto n = order.rbegin(); n != order.rend(); ++n) {
+        auto it = byNode.find(*n);
+        if (it == byNode.end()) continue;
+        for (auto& l : it->second) {
+            // An earlier handler may have removed this one, or hidden or detached its node.
+            if (!l->registered_ || !l->onKeyPressed || !l->node_->isRunning() || !l->node_->isVisibleInTree()) continue;
+            auto handler = l->onKeyPressed;  // a copy: the listener may go away while it runs
+            if (handler(key)) return true;
+        }
+    }
+    return false;
+}
+
 void EventDispatcher::clear() {
     custom_.clear();
     active_.clear();
     auto listeners = std::move(touchListeners_);
     touchListeners_.clear();
     for (auto& l : listeners) {
+        l->registered_ = false;
+        l->node_ = nullptr;
+    }
+    auto keys = std::move(keyListeners_);
+    keyListeners_.clear();
+    for (auto& l : keys) {
         l->registered_ = false;
         l->node_ = nullptr;
     }

@@ -23,6 +23,7 @@ Node::~Node() {
     d->getActionManager().removeAllActionsFromTarget(this);
     d->getScheduler().unscheduleUpdate(this);
     d->getEventDispatcher().removeTouchListenersForNode(this);
+    d->getEventDispatcher().removeKeyListenersForNode(this);
     for (Node* child : children_) {
         child->parent_ = nullptr;
         child->release();

@@ -50,13 +50,13 @@ bool knownProperty(Kind k, std::string_view key) {
     if (in({"type", "name", "tag", "position", "size", "anchor", "scale", "visible", "opacity", "cascadeOpacity",
             "zOrder", "color", "children"}))
         return true;
-    if (isWidget(k) && in({"touchEnabled", "swallowTouches", "enabled", "bright"})) return true;
+    if (isWidget(k) && in({"touchEnabled", "swallowTouches", "enabled", "bright", "keys"})) return true;
     switch (k) {
         case Kind::Node: return false;
         case Kind::Sprite:
         case Kind::ImageView:
         case Kind::Panel: return key == "image";
-        case Kind::Text: return in({"text", "fontSize", "hAlign", "vAlign"});
+        case Kind::Text: return in({"text", "fontSize", "hAlign", "vAlign", "shrinkToFit"});
         case Kind::Button:
             return in({"normal", "pressed", "disabled", "title", "titleFontSize", "titleColor", "pressedColor",
                        "disabledColor", "pressedAction"});
@@ -190,6 +190,20 @@ private:
                 return true;
             }
         return wrong(key, shape);
+    }
+    bool readKeys(const json& j, std::vector<Key>& out) {
+        const json* v = member(j, "keys");
+        if (!v) return false;
+        const char* shape = "an array of \"back\" and \"go\"";
+        if (!v->is_array()) return wrong("keys", shape);
+        std::vector<Key> keys;
+        for (const auto& k : *v) {
+            if (k == "back") keys.push_back(Key::Back);
+            else if (k == "go") keys.push_back(Key::Go);
+            else return wrong("keys", shape);
+        }
+        out = std::move(keys);
+        return true;
     }
     bool wrong(const char* key, const char* shape) {
         fault("\"%s\" should be %s; ignored", key, shape);
@@ -351,6 +365,8 @@ void Loader::readText(const json& j, Text* t) {
         t->setTextVerticalAlignment(v);
     float w = 0.f, hgt = 0.f;
     if (readPair(j, "size", w, hgt, true)) t->setTextAreaSize({w, hgt});
+    bool shrink = false;
+    if (readBool(j, "shrinkToFit", shrink)) t->setShrinkToFit(shrink);
     std::string text;
     if (readString(j, "text", text)) t->setString(text);
 }
@@ -382,6 +398,8 @@ void Loader::readCommon(const json& j, Node* n, Kind kind) {
         if (readBool(j, "swallowTouches", flag)) w->setSwallowTouches(flag);
         if (readBool(j, "enabled", flag)) w->setEnabled(flag);
         if (readBool(j, "bright", flag)) w->setBright(flag);
+        std::vector<Key> keys;
+        if (readKeys(j, keys)) w->setKeys(std::move(keys));
     }
 }
 

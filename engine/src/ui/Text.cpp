@@ -1,5 +1,10 @@
 #include "engine/ui/Text.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/Font.h"
+
 namespace engine {
 
 Text* Text::create(const std::string& text, float fontSize) {
@@ -24,15 +29,37 @@ void Text::followLabel() { Widget::setContentSize(label_->getContentSize()); }
 
 void Text::setString(const std::string& text) {
     label_->setString(text);
-    followLabel();
+    fitFontSize();
 }
 const std::string& Text::getString() const { return label_->getString(); }
 
 void Text::setFontSize(float points) {
-    label_->setFontSize(points);
+    fontSize_ = points;
+    fitFontSize();
+}
+float Text::getFontSize() const { return fontSize_; }
+
+void Text::setShrinkToFit(bool on) {
+    shrink_ = on;
+    fitFontSize();
+}
+
+void Text::fitFontSize() {
+    float size = fontSize_;
+    const float width = label_->getDimensions().width;
+    const std::string& text = label_->getString();
+    if (shrink_ && width > 0.f && !text.empty() && fontSize_ > 1.f) {
+        // Text width grows about in proportion to the size: start from that guess, then step down
+        // to the largest whole size that fits.
+        const float natural = measureText(text, fontSize_).width;
+        if (natural > width) {
+            size = std::max(1.f, std::floor(fontSize_ * width / natural));
+            while (size > 1.f && measureText(text, size).width > width) size -= 1.f;
+        }
+    }
+    label_->setFontSize(size);
     followLabel();
 }
-float Text::getFontSize() const { return label_->getFontSize(); }
 
 void Text::setTextColor(Color4B c) { label_->setTextColor(c); }
 Color4B Text::getTextColor() const { return label_->getTextColor(); }
@@ -44,7 +71,7 @@ TextVAlign Text::getTextVerticalAlignment() const { return label_->getVerticalAl
 
 void Text::setTextAreaSize(Size box) {
     label_->setDimensions(box);
-    followLabel();
+    fitFontSize();
 }
 Size Text::getTextAreaSize() const { return label_->getDimensions(); }
 

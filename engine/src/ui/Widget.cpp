@@ -1,5 +1,7 @@
 #include "engine/ui/Widget.h"
 
+#include <algorithm>
+
 #include "engine/core/Director.h"
 
 namespace engine {
@@ -12,6 +14,7 @@ Widget::~Widget() {
     // The node's destructor removes the listener as well; doing it here first keeps the listener's
     // callbacks, which point at this widget, from ever running on a half-destroyed object.
     if (listener_) Director::getInstance()->getEventDispatcher().removeTouchListener(listener_.get());
+    if (keyListener_) Director::getInstance()->getEventDispatcher().removeKeyListener(keyListener_.get());
 }
 
 bool Widget::init() { return Node::init(); }
@@ -36,11 +39,39 @@ void Widget::setTouchEnabled(bool on) {
         listener_->onTouchMoved = [this](Touch* t) { touchMoved(t); };
         listener_->onTouchEnded = [this](Touch* t) { touchEnded(t, false); };
         listener_->onTouchCancelled = [this](Touch* t) { touchEnded(t, true); };
+        listener_->wouldClaim = [this](Vec2 p) { return acceptsTouch() && hitTest(p); };
     }
     listener_->setSwallowTouches(swallow_);
     // Removing first makes this idempotent, and re-registers a listener the director forgot on reset.
     events.removeTouchListener(listener_.get());
     events.addTouchListener(listener_.get(), this);
+}
+
+void Widget::setKeys(std::vector<Key> keys) {
+    keys_ = std::move(keys);
+    EventDispatcher& events = Director::getInstance()->getEventDispatcher();
+    if (keyListener_) events.removeKeyListener(keyListener_.get());
+    if (keys_.empty()) return;
+    if (!keyListener_) {
+        keyListener_ = KeyListener::create();
+        keyListener_->onKeyPressed = [this](Key k) { return keyPressed(k); };
+    }
+    events.addKeyListener(keyListener_.get(), this);
+}
+
+bool Widget::keyPressed(Key key) {
+    if (std::find(keys_.begin(), keys_.end(), key) == keys_.end()) return false;
+    if (!listener_ || !acceptsTouch()) return false;
+    Size s = getContentSize();
+    Vec2 centre = convertToWorldSpace({s.width * 0.5f, s.height * 0.5f});
+    Director* d = Director::getInstance();
+    if (!d->getEventDispatcher().touchWouldReach(listener_.get(), centre, d->getRunningScene())) return false;
+    RefPtr<Widget> keep(this);  // the callback may remove the widget from its parent
+    beganAt_ = movedAt_ = endedAt_ = centre;
+    report(TouchEventType::BEGAN);
+    // What BEGAN did decides, as it would for a finger lifted at once.
+    report(acceptsTouch() && hitTest(centre) ? TouchEventType::ENDED : TouchEventType::CANCELED);
+    return true;
 }
 
 void Widget::setSwallowTouches(bool on) {

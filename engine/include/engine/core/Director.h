@@ -92,6 +92,9 @@ public:
     void touchMoved(int id, Vec2 p);
     void touchEnded(int id, Vec2 p);
     void touchCancelled(int id, Vec2 p);
+    // A key press: goes to the running scene's key listeners (none during a cross-fade, as with
+    // touches). True when a listener handled it.
+    bool keyPressed(Key key);
 
 private:
     Director();

@@ -1,4 +1,5 @@
-// Custom named events (synchronous broadcast) and single-touch listeners with claiming and swallowing.
+// Custom named events (synchronous broadcast), single-touch listeners with claiming and swallowing,
+// and key listeners on nodes.
 // Main thread only; other threads hand work over with Director::runOnMainThread.
 #pragma once
 
@@ -24,6 +25,10 @@ struct EventCustom {
 
 using ListenerId = uint64_t;
 
+// The keys the game answers, whatever a device calls them: the phone's back key (Esc and Backspace
+// on the desktop) and the go-on key (Space and Enter on the desktop).
+enum class Key { Back, Go };
+
 // A single-touch listener. onTouchBegan returning true claims the touch: the listener then gets its
 // moves and its end (or cancel). A swallowing claimant hides the touch from the listeners after it.
 class TouchListener : public Ref {
@@ -35,6 +40,10 @@ public:
     std::function<void(Touch*)> onTouchCancelled;
     void setSwallowTouches(bool on) { swallow_ = on; }
     bool isSwallowTouches() const { return swallow_; }
+    // Answers, without acting, whether onTouchBegan would claim a touch beginning at a point (design
+    // points). Lets a key press tell whether a tap would reach a widget; a listener without it is
+    // never asked and hides nothing from keys.
+    std::function<bool(Vec2)> wouldClaim;
     void setEnabled(bool on) { enabled_ = on; }
     bool isEnabled() const { return enabled_; }
 
@@ -46,6 +55,21 @@ private:
     bool registered_ = false;
     Node* node_ = nullptr;  // scene-graph listeners: not owned, the node removes its listeners when it dies
     int fixedPriority_ = 0;
+};
+
+// A key listener on a node. A key goes to the listeners of the running scene, topmost drawn first
+// (listeners of one node in the order they were added); the first whose onKeyPressed returns true
+// has handled it, and it goes no further. Nodes hidden (themselves or an ancestor) hear no keys.
+class KeyListener : public Ref {
+public:
+    static KeyListener* create();
+    std::function<bool(Key)> onKeyPressed;
+
+private:
+    KeyListener() = default;
+    friend class EventDispatcher;
+    bool registered_ = false;
+    Node* node_ = nullptr;  // not owned: the node removes its listeners when it dies
 };
 
 class EventDispatcher {
@@ -75,6 +99,17 @@ public:
     void touchCancelled(int id, Vec2 location);
     // Forgets every claimed touch without telling anyone (a scene transition began).
     void dropActiveTouches();
+    // Whether a touch beginning at `location` would reach `target` now: it can hear touches, would
+    // claim this one, and no swallowing listener before it would claim it first (as their
+    // wouldClaim answers). Acts on nothing.
+    bool touchWouldReach(const TouchListener* target, Vec2 location, Scene* running) const;
+
+    // --- key listeners (the dispatcher holds a reference to each) ---
+    void addKeyListener(KeyListener* listener, Node* node);
+    void removeKeyListener(KeyListener* listener);
+    void removeKeyListenersForNode(const Node* node);
+    // A key press for the scene `running` (null: none). True when a listener handled it.
+    bool keyPressed(Key key, Scene* running);
 
     void clear();
 
@@ -97,6 +132,7 @@ private:
     int dispatchDepth_ = 0;
     std::vector<RefPtr<TouchListener>> touchListeners_;
     std::map<int, Active> active_;
+    std::vector<RefPtr<KeyListener>> keyListeners_;
 };
 
 // Removes its custom-event listener when it goes away, so no listener outlives its owner.

@@ -32,6 +32,11 @@ public:
     Size getTextAreaSize() const;
     // Same as setTextAreaSize: a text widget's size is its box.
     void setContentSize(Size s) override;
+    // With a box, a text that would not fit its width on one line is drawn in smaller type, the
+    // largest that fits (a counter that grows never wraps); a text that fits keeps the font size.
+    // getFontSize() stays the size asked for. Off by default.
+    void setShrinkToFit(bool on);
+    bool isShrinkToFit() const { return shrink_; }
 
     // The label that draws the text; owned by the widget, valid while it lives. Not a child.
     Label* getLabel() const { return label_.get(); }
@@ -42,7 +47,10 @@ public:
 
 private:
     void followLabel();
+    void fitFontSize();
     RefPtr<Label> label_;
+    float fontSize_ = 24.f;  // asked for; the label's may be smaller while shrinking
+    bool shrink_ = false;
 };
 
 }  // namespace engine

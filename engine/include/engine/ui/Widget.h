@@ -1,9 +1,11 @@
-// The base of the touchable widgets (button, text, image, panel): enabled and bright flags, and a
-// single-touch listener on the widget that reports began, moved, ended and cancelled to a callback.
+// The base of the touchable widgets (button, text, image, panel): enabled and bright flags, a
+// single-touch listener on the widget that reports began, moved, ended and cancelled to a callback,
+// and keys that press the widget as a tap would.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/Node.h"
@@ -40,6 +42,14 @@ public:
     // thread during touch dispatch; it may remove or release the widget.
     void addTouchEventListener(TouchCallback callback) { callback_ = std::move(callback); }
 
+    // Keys that press the widget as a tap on its centre would (BEGAN, then ENDED), but only while
+    // such a tap would reach it: touch enabled, enabled, shown in the running scene, and no
+    // swallowing widget that takes touches over its centre. Where several widgets want one key,
+    // the topmost drawn takes it; a key no widget can take goes on to listeners below. None by
+    // default; an empty list removes them.
+    void setKeys(std::vector<Key> keys);
+    const std::vector<Key>& getKeys() const { return keys_; }
+
     // Hiding the widget or taking it out of the running scene lets go of a held touch's press look.
     void setVisible(bool v) override;
     void onExit() override;
@@ -70,6 +80,7 @@ private:
     bool touchBegan(Touch* touch);
     void touchMoved(Touch* touch);
     void touchEnded(Touch* touch, bool cancelled);
+    bool keyPressed(Key key);
 
     bool enabled_ = true;
     bool touchEnabled_ = false;
@@ -80,6 +91,8 @@ private:
     Vec2 beganAt_, movedAt_, endedAt_;
     TouchCallback callback_;
     RefPtr<TouchListener> listener_;  // registered with the dispatcher while touch is enabled
+    std::vector<Key> keys_;
+    RefPtr<KeyListener> keyListener_;  // registered while keys_ is not empty
 };
 
 // The direct child of `parent` named `name` when it is a T; null otherwise (or when parent is null).
