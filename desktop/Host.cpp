@@ -1,6 +1,7 @@
 #include "Host.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 #include <dlfcn.h>
 #include <stdlib.h>
 
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "QuietAudio.h"
 #include "TeeAudio.h"
 #include "engine/core/Director.h"
 #include "engine/core/Renderer.h"
@@ -25,6 +27,8 @@ using std::chrono::steady_clock;
 
 namespace {
 constexpr const char* kJavaJournal = "java_calls.log";
+constexpr const char* kLogFile = "velumine.log";
+constexpr const char* kIconFile = "res/icon.png";  // under the content root
 constexpr float kDevicePixelsPerUnit = 2.f;
 constexpr float kHeadlessWidth = 640.f, kHeadlessHeight = 1136.f;
 constexpr float kWindowWidth = 450.f, kWindowHeight = 800.f;
@@ -49,6 +53,7 @@ Host::~Host() {
         std::error_code ec;
         fs::remove_all(tempDataDir_, ec);
     }
+    if (logFile_) engine::setLogOutput(nullptr);
 }
 
 std::string Host::writablePath() const { return engine::FileUtils::getInstance()->getWritablePath(); }
@@ -66,6 +71,7 @@ void Host::setUpServices() {
     }
     if (data.empty()) data = defaultDataDir();
     files->setWritablePath(data);
+    if (!options_.headless) startLogFile();
 
     if (options_.virtualClock()) {
         auto clock = std::make_unique<engine::VirtualClock>(options_.clockStart.value_or(kDefaultClockStart));
@@ -79,6 +85,9 @@ void Host::setUpServices() {
     else
         director->setRandom(std::make_unique<engine::SystemRandom>());
 
+    // A machine without sound makes the sound library complain on the terminal while it looks
+    // for a device; the game goes on without one (sounds are recorded), which the log says.
+    if (!options_.headless && !options_.verbose) silenceAudioLibrary();
     std::unique_ptr<engine::Audio> player = options_.headless ? nullptr : engine::createMixerAudio();
     if (player) {
         ownedRecorder_ = std::make_unique<engine::RecordingAudio>();
@@ -90,6 +99,17 @@ void Host::setUpServices() {
         recorder_ = recorder.get();
         director->setAudio(std::move(recorder));
     }
+}
+
+void Host::startLogFile() {
+    logFile_ = std::make_unique<LogFile>(writablePath() + kLogFile);
+    bool verbose = options_.verbose;
+    LogFile* file = logFile_.get();
+    engine::setLogOutput([file, verbose](const std::string& line) {
+        file->write(line);
+        if (verbose) std::fprintf(stderr, "%s\n", line.c_str());
+    });
+    if (!file->isOpen()) engine::log("launcher: cannot write the log file %s", file->path().c_str());
 }
 
 void Host::startJava() {
@@ -128,6 +148,7 @@ bool Host::start(std::string& error) {
         error = options_.headless ? "cannot make the off-screen canvas" : "cannot open a window (no display? try --headless)";
         return false;
     }
+    setWindowIcon();
     startJava();  // before the launch: the first scene already talks to the Java side
     director->setOpenGLView(std::make_unique<engine::View>("Velumine", canvas_->pixelSize()));
     director->setRenderer(&canvas_->renderer());
@@ -162,6 +183,50 @@ void Host::drawOverlay() {
     engine::Affine rule = at;
     rule.ty += size.height - 2.f;
     renderer.fillRect(rule, {size.width, 2.f}, {242, 167, 176, 255});
+}
+
+void Host::setWindowIcon() {
+    auto* window = static_cast<SDL_Window*>(canvas_->nativeWindow());
+    if (!window) return;
+    std::string path = (fs::path(engine::FileUtils::getInstance()->getContentRoot()) / kIconFile).string();
+    SDL_Surface* icon = IMG_Load(path.c_str());
+    if (!icon) {
+        engine::log("launcher: no window icon (%s: %s)", path.c_str(), IMG_GetError());
+        return;
+    }
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
+bool Host::isFullscreen() const {
+    auto* window = static_cast<SDL_Window*>(canvas_ ? canvas_->nativeWindow() : nullptr);
+    return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void Host::toggleFullscreen() {
+    auto* window = static_cast<SDL_Window*>(canvas_->nativeWindow());
+    if (!window) {
+        engine::log("launcher: f11: no window to show fullscreen");
+        return;
+    }
+    // The desktop's own resolution: no mode switch, the canvas is letter-boxed as in a window.
+    Uint32 want = isFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (SDL_SetWindowFullscreen(window, want) != 0) engine::log("launcher: fullscreen: %s", SDL_GetError());
+    engine::Director::getInstance()->getOpenGLView()->setFrameSize(canvas_->pixelSize());
+}
+
+bool Host::pressKey(const std::string& name) {
+    auto* director = engine::Director::getInstance();
+    if (name == "escape" || name == "backspace") {
+        director->keyPressed(engine::Key::Back);
+    } else if (name == "space" || name == "return") {
+        director->keyPressed(engine::Key::Go);
+    } else if (name == "f11") {
+        toggleFullscreen();
+    } else {
+        return false;
+    }
+    return true;
 }
 
 bool Host::callEntryPoint(const std::string& name) {
@@ -320,6 +385,18 @@ void Host::handleEvent(const SDL_Event& event, bool interactive, bool& quit) {
     if (!interactive) return;  // a script is playing: the player's input would spoil the replay
 
     switch (event.type) {
+    case SDL_KEYDOWN:
+        if (event.key.repeat) return;  // a held key presses once
+        switch (event.key.keysym.sym) {
+        case SDLK_ESCAPE: pressKey("escape"); return;
+        case SDLK_AC_BACK:
+        case SDLK_BACKSPACE: pressKey("backspace"); return;
+        case SDLK_SPACE: pressKey("space"); return;
+        case SDLK_KP_ENTER:
+        case SDLK_RETURN: pressKey("return"); return;
+        case SDLK_F11: pressKey("f11"); return;
+        default: return;
+        }
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) return;
         mouseDown_ = true;

@@ -10,6 +10,7 @@
 
 #include "JavaHost.h"
 #include "Journal.h"
+#include "LogFile.h"
 #include "Options.h"
 #include "engine/core/Application.h"
 #include "engine/core/Geometry.h"
@@ -56,6 +57,14 @@ public:
     std::vector<std::string> takeJavaCalls();
     bool javaLive() const { return java_ != nullptr; }
 
+    // A key as the window gets it, by the script driver's name: "escape" and "backspace" are the
+    // phone's back, "space" and "return" press the visible go-on button, "f11" toggles fullscreen
+    // (nothing without a window). False for any other name (nothing happens).
+    bool pressKey(const std::string& name);
+    // The names pressKey knows, for messages.
+    static const char* keyNames() { return "escape, backspace, space, return or f11"; }
+    bool isFullscreen() const;
+
     // The app's lifecycle callbacks, as the platform would call them.
     void enterBackground();
     void enterForeground();
@@ -82,10 +91,14 @@ private:
     void handleEvent(const SDL_Event& event, bool interactive, bool& quit);
     engine::Vec2 toDesign(float windowX, float windowY) const;
     void drawOverlay();
+    void startLogFile();
+    void setWindowIcon();
+    void toggleFullscreen();
 
     Options options_;
     std::unique_ptr<engine::Application> app_;
     std::unique_ptr<engine::Canvas> canvas_;
+    std::unique_ptr<LogFile> logFile_;  // a window's debug lines; null headless
     std::unique_ptr<JavaHost> java_;  // null with --no-java or when the JVM could not start
     JournalReader javaCalls_;
     std::string tempDataDir_;  // removed at exit; empty when the data folder is the player's

@@ -15,6 +15,9 @@
 #ifndef VELUMINE_JAR
 #define VELUMINE_JAR ""
 #endif
+#ifndef VELUMINE_VERSION
+#define VELUMINE_VERSION "0"
+#endif
 
 namespace desktop {
 
@@ -40,8 +43,11 @@ std::string usage() {
            "  --seed N          seed of the random source (default 1); headless and script runs\n"
            "                    are always seeded, a window only when this is given\n"
            "  --no-java         no JVM: every call to the Java side is a no-op\n"
+           "  --verbose         in a window, debug lines on the terminal too (they always go to\n"
+           "                    velumine.log in the data folder; headless runs print them)\n"
            "  --demo            the widget demo scene instead of the game\n"
            "  --window WxH      window size in pixels (default 450x800; headless 640x1136)\n"
+           "  --version         the version, then exit\n"
            "  --help            this text\n"
            "\n"
            "Script commands, one per line, '#' starts a comment:\n"
@@ -55,6 +61,8 @@ std::string usage() {
            "  set KEY TYPE VALUE    write a settings key (bool, int, float, double) and flush\n"
            "  print scene | text PATH | node PATH | key KEY TYPE | money | exp | hearts |\n"
            "        sounds | calls | log\n"
+           "  key NAME              a key press as the window gets it: escape or backspace (back),\n"
+           "                        space or return (the go-on button), f11 (fullscreen)\n"
            "  screenshot FILE       the last drawn frame as PNG (FILE relative to the current folder)\n"
            "  quit                  end the run (status 0) through the background step, as a\n"
            "                        window close and the end of the script do\n"
@@ -66,6 +74,8 @@ std::string usage() {
            "opacity are the node's own, and enabled=1 means the widget takes touches now (plain\n"
            "nodes: 1).\n";
 }
+
+std::string versionLine() { return std::string("velumine ") + VELUMINE_VERSION + "\n"; }
 
 namespace {
 
@@ -115,6 +125,10 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& out, std::s
         std::string_view v;
         if (arg == "--help" || arg == "-h") {
             return ParseResult::Help;
+        } else if (arg == "--version") {
+            return ParseResult::Version;
+        } else if (arg == "--verbose") {
+            if (!flag(out.verbose)) return ParseResult::Error;
         } else if (arg == "--headless") {
             if (!flag(out.headless)) return ParseResult::Error;
         } else if (arg == "--demo") {

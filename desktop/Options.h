@@ -12,6 +12,7 @@ struct Options {
     bool headless = false;
     bool demo = false;     // the demo scene instead of the game
     bool noJava = false;   // no JVM: every call to the Java side is a no-op
+    bool verbose = false;  // in a window, log lines go to the terminal as well as to the log file
     std::string dataDir;   // writable folder; empty: the default (see usage())
     std::string resDir;    // content root, the folder holding res/; empty: defaultContentRoot()
     std::string script;    // script file, "-" for standard input, empty for none
@@ -28,13 +29,15 @@ struct Options {
 constexpr double kDefaultClockStart = 1767225600.0;  // 2026-01-01 00:00:00 UTC
 constexpr uint32_t kDefaultSeed = 1;
 
-enum class ParseResult { Run, Help, Error };
+enum class ParseResult { Run, Help, Version, Error };
 
 // Fills `out` from argv. On Error, `error` says why in one line.
 ParseResult parseOptions(int argc, const char* const* argv, Options& out, std::string& error);
 
 // The --help text.
 std::string usage();
+// The --version line, "velumine 1.0.0" and a newline.
+std::string versionLine();
 
 // The content root beside the launcher: an installed share/velumine, else the source tree.
 std::string defaultContentRoot();

@@ -83,6 +83,7 @@ const char* kUsage[][2] = {
     {"set", "set KEY bool|int|float|double VALUE"},
     {"print", "print scene|text PATH|node PATH|key KEY TYPE|money|exp|hearts|sounds|calls|log"},
     {"screenshot", "screenshot FILE"},
+    {"key", "key NAME"},
 };
 
 std::string usageOf(const std::string& command) {
@@ -132,6 +133,7 @@ std::string ScriptDriver::runLine(const Words& w) {
     if (c == "set") return set(w);
     if (c == "print") return print(w);
     if (c == "screenshot") return screenshot(w);
+    if (c == "key") return key(w);
     return "unknown command '" + c + "'";
 }
 
@@ -337,6 +339,12 @@ std::string ScriptDriver::printKey(const Words& w) {
     case KeyType::Double: value = shortest(store.getDoubleForKey(key, 0.0)); break;
     }
     out_ << "key " << w[2] << " = " << value << '\n';
+    return "";
+}
+
+std::string ScriptDriver::key(const Words& w) {
+    if (w.size() != 2) return usageOf("key");
+    if (!host_.pressKey(w[1])) return "key: unknown key '" + w[1] + "' (" + Host::keyNames() + ")";
     return "";
 }
 

@@ -1,4 +1,4 @@
-// Plays a script against the running app: one command per line (frames, touches, taps, the
+// Plays a script against the running app: one command per line (frames, touches, taps, keys, the
 // lifecycle, Java entry points, settings, read-outs, screenshots), read-outs on an output stream.
 #pragma once
 
@@ -45,6 +45,7 @@ private:
     std::string printNode(const Words& w);
     std::string printKey(const Words& w);
     std::string screenshot(const Words& w);
+    std::string key(const Words& w);
     // The node PATH names in the running scene, or null with `why` set.
     engine::Node* find(const std::string& path, std::string& why);
 

@@ -16,6 +16,9 @@ int main(int argc, char** argv) {
     case desktop::ParseResult::Help:
         std::cout << desktop::usage();
         return 0;
+    case desktop::ParseResult::Version:
+        std::cout << desktop::versionLine();
+        return 0;
     case desktop::ParseResult::Error:
         std::cerr << "velumine: " << error << '\n';
         return 2;

@@ -120,6 +120,23 @@ TEST_F(GameSceneTest, PagesOpenAtEachShareOfTheRequirement) {
     EXPECT_EQ(settings().getIntegerForKey(keys::kAdCount.name, -7), -7);
 }
 
+TEST_F(GameSceneTest, BackOrTheGoOnKeyClosesATextPageAndTheScreenBelowHearsNeither) {
+    for (engine::Key key : {engine::Key::Back, engine::Key::Go}) {
+        SCOPED_TRACE(key == engine::Key::Back ? "back" : "go");
+        open(1, 39, 5.0);
+        EXPECT_FALSE(director().keyPressed(key));  // no page: the main screen has nothing to do
+        useStoryButton();  // 42: page 1
+        ASSERT_NE(openPage(), nullptr);
+        takeSounds();
+        EXPECT_TRUE(director().keyPressed(key));
+        EXPECT_EQ(openPage(), nullptr);
+        EXPECT_EQ(takeSounds(), std::vector<std::string>{"effect on.mp3"});
+        EXPECT_EQ(store().money, 4.0);  // the story button under the page was not pressed
+        resetDirector();  // a fresh start for the other key
+        OssanController::destroyInstance();
+    }
+}
+
 TEST_F(GameSceneTest, From318AUseCompletesAndOpensTheLastPageFirst) {
     open(1, 318, 5.0, 7);
     useStoryButton();

@@ -91,6 +91,23 @@ TEST_F(StorySceneTest, TapsCannotSkipAndTheLastPageAdvancesTheStory) {
     EXPECT_EQ(sceneName(), "GameScene");
 }
 
+TEST_F(StorySceneTest, TheGoOnKeyWaitsForTheRevealAndBackDoesNothing) {
+    open(0);
+    EXPECT_FALSE(director().keyPressed(engine::Key::Go));  // the intro
+    wait(1.0f);
+    EXPECT_FALSE(director().keyPressed(engine::Key::Go));  // the page is being revealed
+    wait(0.5f);
+    ASSERT_TRUE(goOn()->isTouchEnabled());
+    EXPECT_FALSE(director().keyPressed(engine::Key::Back));  // the reader has no way back
+    takeSounds();
+    EXPECT_TRUE(director().keyPressed(engine::Key::Go));
+    EXPECT_EQ(takeSounds(), std::vector<std::string>{"effect on.mp3"});
+    EXPECT_FALSE(goOn()->isTouchEnabled());  // the next page is on its way
+    frames(1);
+    EXPECT_TRUE(director().keyPressed(engine::Key::Go));
+    EXPECT_EQ(settings().getIntegerForKey(keys::kStoryScene, 0), 1);
+}
+
 TEST_F(StorySceneTest, SceneTwelveLeadsToTheEndingTitlesAndThirteenToTheMainScreen) {
     open(12);
     wait(1.0f);

@@ -14,7 +14,13 @@ struct LogCapture::State {
 namespace {
 std::mutex g_captureMutex;
 LogCapture* g_capture = nullptr;  // innermost live capture, guarded by g_captureMutex
+std::function<void(const std::string&)> g_output;  // empty: stderr; guarded by g_captureMutex
 }  // namespace
+
+void setLogOutput(std::function<void(const std::string&)> output) {
+    std::lock_guard<std::mutex> lock(g_captureMutex);
+    g_output = std::move(output);
+}
 
 LogCapture::LogCapture(bool quiet) : state_(new State), quiet_(quiet) {
     std::lock_guard<std::mutex> lock(g_captureMutex);
@@ -77,7 +83,9 @@ void log(const char* format, ...) {
         g_capture->state_->lines.push_back(line);
         toStderr = !g_capture->quiet_;
     }
-    if (toStderr) std::fprintf(stderr, "%s\n", line.c_str());
+    if (!toStderr) return;
+    if (g_output) g_output(line);
+    else std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 }  // namespace engine

@@ -49,12 +49,13 @@ void Text::fitFontSize() {
     const float width = label_->getDimensions().width;
     const std::string& text = label_->getString();
     if (shrink_ && width > 0.f && !text.empty() && fontSize_ > 1.f) {
-        // Text width grows about in proportion to the size: start from that guess, then step down
-        // to the largest whole size that fits.
+        // Text width grows about in proportion to the size: start from that guess, then step to
+        // the largest whole size that fits (glyphs snap to pixels, so the guess may be off by one).
         const float natural = measureText(text, fontSize_).width;
         if (natural > width) {
             size = std::max(1.f, std::floor(fontSize_ * width / natural));
             while (size > 1.f && measureText(text, size).width > width) size -= 1.f;
+            while (size + 1.f < fontSize_ && measureText(text, size + 1.f).width <= width) size += 1.f;
         }
     }
     label_->setFontSize(size);

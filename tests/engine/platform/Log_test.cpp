@@ -57,6 +57,25 @@ TEST(Log, QuietCapturesKeepStderrClean) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "shown 2\nuncaptured 3\n");
 }
 
+TEST(Log, AnOutputTakesTheLinesStderrWouldGet) {
+    Lines out;
+    testing::internal::CaptureStderr();
+    setLogOutput([&out](const std::string& line) { out.push_back(line); });
+    log("to the output %d", 1);
+    {
+        LogCapture quiet(true);
+        log("captured only");
+    }
+    {
+        LogCapture loud(false);
+        log("captured and out");
+    }
+    setLogOutput(nullptr);
+    log("back on stderr");
+    EXPECT_EQ(out, (Lines{"to the output 1", "captured and out"}));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "back on stderr\n");
+}
+
 TEST(Log, LinesFromManyThreadsAllArriveWhole) {
     LogCapture cap;
     constexpr int kThreads = 6, kLines = 300;

@@ -1,4 +1,5 @@
-// Debug log: printf-style diagnostic lines, written to stderr by default.
+// Debug log: printf-style diagnostic lines, written to stderr by default (a host may send them
+// elsewhere, e.g. to a log file).
 // Tests install a capture to read the lines back; lines carry no behaviour.
 #pragma once
 
@@ -12,9 +13,14 @@ namespace engine {
 // Safe to call from any thread.
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Where log lines go when no quiet capture takes them: stderr until set. `output` gets each line
+// (without newline) under the log's lock, so one line at a time from any thread; it must not log.
+// An empty function returns to stderr.
+void setLogOutput(std::function<void(const std::string& line)> output);
+
 // While alive, every log line is also appended to lines() (in order, without newline).
-// Captures nest: the innermost one receives the lines; stderr output continues unless
-// `quiet` is set. Owned by the caller on one thread; reading lines() is thread safe.
+// Captures nest: the innermost one receives the lines; the output (stderr or the host's)
+// continues unless `quiet` is set. Owned by the caller on one thread; reading lines() is thread safe.
 class LogCapture {
 public:
     explicit LogCapture(bool quiet = true);
