@@ -5,11 +5,14 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/Scene.h"
 #include "engine/core/View.h"
+#include "engine/platform/Log.h"
 
 // The window host on SDL's dummy video driver: events pushed while the loop runs stand for the
 // player's and the window system's.
@@ -22,6 +25,7 @@ using engine::Vec2;
 struct Recorded {
     std::vector<std::string> lifecycle;
     std::vector<std::pair<std::string, Vec2>> touches;
+    std::vector<std::string> keys;
 };
 
 class FakeApp : public engine::Application {
@@ -40,6 +44,13 @@ public:
         l->onTouchEnded = [this](engine::Touch* t) { r_.touches.push_back({"ended", t->getLocation()}); };
         l->onTouchCancelled = [this](engine::Touch* t) { r_.touches.push_back({"cancelled", t->getLocation()}); };
         d->getEventDispatcher().addTouchListenerWithFixedPriority(l, -1);
+        auto* k = engine::KeyListener::create();
+        k->onKeyPressed = [this](engine::Key key) {
+            r_.keys.push_back(key == engine::Key::Back ? "back" : "go");
+            return true;
+        };
+        d->getEventDispatcher().addKeyListener(k, d->getRunningScene());
+        engine::log("fake app launched");
         return true;
     }
     void applicationDidEnterBackground() override {
@@ -65,8 +76,10 @@ struct WindowHostTest : ::testing::Test {
     }
     void TearDown() override { std::filesystem::remove_all(data); }
 
-    // Runs the interactive loop; `events` are pushed at its first frame, then a quit.
-    void play(int width, int height, const std::vector<SDL_Event>& events) {
+    // Runs the interactive loop; `events` are pushed at its first frame, then a quit. `after`
+    // looks at the host once the loop has ended.
+    void play(int width, int height, const std::vector<SDL_Event>& events,
+              const std::function<void(desktop::Host&)>& after = {}) {
         desktop::Options o;
         o.noJava = true;
         o.dataDir = data;
@@ -82,6 +95,7 @@ struct WindowHostTest : ::testing::Test {
             SDL_PushEvent(&quit);
         });
         EXPECT_EQ(host.runWindowLoop(), 0);
+        if (after) after(host);
     }
 
     std::string data;
@@ -189,6 +203,54 @@ TEST_F(WindowHostTest, FingersArePlacedByTheirFractionOfTheWindow) {
     ASSERT_EQ(rec.touches.size(), 2u);
     EXPECT_EQ(rec.touches[0].second, Vec2(160.f, 284.f));
     EXPECT_EQ(rec.touches[1].first, "ended");
+}
+
+SDL_Event keyDown(SDL_Keycode key, bool repeat = false) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = key;
+    e.key.repeat = repeat ? 1 : 0;
+    return e;
+}
+
+TEST_F(WindowHostTest, KeysAreThePhonesBackAndTheGoOnKeyAndF11GoesFullscreen) {
+    play(450, 800,
+         {keyDown(SDLK_ESCAPE), keyDown(SDLK_ESCAPE, true), keyDown(SDLK_BACKSPACE), keyDown(SDLK_SPACE),
+          keyDown(SDLK_RETURN), keyDown(SDLK_KP_ENTER), keyDown(SDLK_a), keyDown(SDLK_F11)},
+         [](desktop::Host& host) { EXPECT_TRUE(host.isFullscreen()); });
+    // A held key presses once; keys the game does not use do nothing.
+    EXPECT_EQ(rec.keys, (std::vector<std::string>{"back", "back", "go", "go", "go"}));
+    rec = {};
+    play(450, 800, {keyDown(SDLK_F11), keyDown(SDLK_F11)}, [](desktop::Host& host) { EXPECT_FALSE(host.isFullscreen()); });
+    EXPECT_TRUE(rec.keys.empty());
+}
+
+TEST_F(WindowHostTest, AWindowLogsToTheDataFolderAndTheTerminalOnlyWhenVerbose) {
+    auto run = [&](bool verbose) {
+        desktop::Options o;
+        o.noJava = true;
+        o.dataDir = data;
+        o.verbose = verbose;
+        testing::internal::CaptureStderr();
+        {
+            desktop::Host host(o, std::make_unique<FakeApp>(rec));
+            std::string error;
+            EXPECT_TRUE(host.start(error)) << error;
+        }
+        return testing::internal::GetCapturedStderr();
+    };
+    EXPECT_EQ(run(false), "");
+    std::string terminal = run(true);
+    EXPECT_NE(terminal.find("fake app launched\n"), std::string::npos) << terminal;
+    std::ifstream file(data + "/velumine.log");
+    std::string line;
+    int launches = 0;
+    while (std::getline(file, line)) launches += line.find(" fake app launched") != std::string::npos;
+    EXPECT_EQ(launches, 2);
+    // Once the host is gone the log is the terminal's again.
+    testing::internal::CaptureStderr();
+    engine::log("after the host");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "after the host\n");
 }
 
 TEST_F(WindowHostTest, LosingFocusWhilePressedCancelsTheTouch) {

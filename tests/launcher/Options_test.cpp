@@ -33,6 +33,7 @@ TEST(Options, RefusesBadCommandLines) {
         {{"--window", "0x100"}, "--window wants WIDTHxHEIGHT"},
         {{"--window", "100x-5"}, "--window wants WIDTHxHEIGHT"},
         {{"--demo=1"}, "--demo takes no value"},
+        {{"--verbose=yes"}, "--verbose takes no value"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -47,11 +48,11 @@ TEST(Options, ReadsEveryOptionInBothForms) {
     Options o;
     std::string error;
     ASSERT_EQ(parse({"--headless", "--demo", "--no-java", "--data", "/d", "--res=/r", "--script", "-", "--clock",
-                     "1000.5", "--seed=7", "--window", "900x600"},
+                     "1000.5", "--seed=7", "--window", "900x600", "--verbose"},
                     o, error),
               ParseResult::Run)
         << error;
-    EXPECT_TRUE(o.headless && o.demo && o.noJava);
+    EXPECT_TRUE(o.headless && o.demo && o.noJava && o.verbose);
     EXPECT_EQ(o.dataDir, "/d");
     EXPECT_EQ(o.resDir, "/r");
     EXPECT_EQ(o.script, "-");
@@ -87,6 +88,9 @@ TEST(Options, HelpWinsOverEverythingElse) {
     std::string error;
     EXPECT_EQ(parse({"--bogus", "--help"}, o, error), ParseResult::Error);
     EXPECT_EQ(parse({"--headless", "--help"}, o, error), ParseResult::Help);
+    // --version needs nothing else either (not even the --script a headless run needs).
+    EXPECT_EQ(parse({"--headless", "--version"}, o, error), ParseResult::Version);
+    EXPECT_EQ(desktop::versionLine(), "velumine 1.0.0\n");
 }
 
 }  // namespace
