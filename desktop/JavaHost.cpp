@@ -14,6 +14,35 @@ namespace {
 
 constexpr const char* kHostClass = "com/qelbo/velumine/DesktopHost";
 
+// DesktopHost.hostLog: the Java side's diagnostic lines join the native log (a window's log file).
+void JNICALL hostLog(JNIEnv* env, jclass, jstring line) {
+    if (!line) return;
+    const char* text = env->GetStringUTFChars(line, nullptr);
+    if (!text) return;  // out of memory; the VM has an exception pending for the caller
+    engine::log("%s", text);
+    env->ReleaseStringUTFChars(line, text);
+}
+
+// Registers hostLog and tells the Java side to use it; false (nothing changed) when it cannot.
+bool takeJavaLog(JNIEnv* env) {
+    jclass host = env->FindClass(kHostClass);
+    if (!host) {
+        env->ExceptionClear();
+        return false;
+    }
+    JNINativeMethod method{const_cast<char*>("hostLog"), const_cast<char*>("(Ljava/lang/String;)V"),
+                           reinterpret_cast<void*>(&hostLog)};
+    bool ok = env->RegisterNatives(host, &method, 1) == JNI_OK;
+    if (ok) {
+        jmethodID use = env->GetStaticMethodID(host, "useHostLog", "()V");
+        if (use) env->CallStaticVoidMethod(host, use);
+    }
+    ok = ok && !env->ExceptionCheck();
+    env->ExceptionClear();
+    env->DeleteLocalRef(host);
+    return ok;
+}
+
 }  // namespace
 
 std::unique_ptr<JavaHost> JavaHost::start(const JavaHostOptions& o) {
@@ -46,6 +75,7 @@ std::unique_ptr<JavaHost> JavaHost::start(const JavaHostOptions& o) {
     }
     jni::setJavaVM(vm);
     jni::cacheClassLoaderOf(kHostClass);
+    if (!takeJavaLog(env)) engine::log("JavaHost: the Java side's lines stay on the terminal");
     std::unique_ptr<JavaHost> host(new JavaHost());
     if (!host->callHostBool("boot", "(Ljava/lang/String;)Z", &o.writableFolder, 0)) {
         engine::log("JavaHost: the Java side did not boot (class path %s)", o.classPath.c_str());

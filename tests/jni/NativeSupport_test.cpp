@@ -107,6 +107,50 @@ TEST_F(JvmTest, ANullTextIsSentAsEmpty) {
     EXPECT_EQ(jvmtest::journal(dataDir()), std::vector<std::string>{"call sendAnalyticsScreen "});
 }
 
+TEST_F(JvmTest, TheJavaSidesLinesJoinTheNativeLog) {
+    NativeSupport::openReview();
+    EXPECT_TRUE(logs().contains("velumine-java: review page opened"));
+}
+
+// Sets a Java system property for the rest of the test, as -Dname=value would.
+void setJavaProperty(JNIEnv* env, const char* name, const char* value) {
+    jclass system = env->FindClass("java/lang/System");
+    ASSERT_NE(system, nullptr);
+    jstring n = env->NewStringUTF(name);
+    if (value) {
+        jmethodID set = env->GetStaticMethodID(system, "setProperty", "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;");
+        jstring v = env->NewStringUTF(value);
+        env->DeleteLocalRef(env->CallStaticObjectMethod(system, set, n, v));
+        env->DeleteLocalRef(v);
+    } else {
+        jmethodID clear = env->GetStaticMethodID(system, "clearProperty", "(Ljava/lang/String;)Ljava/lang/String;");
+        env->DeleteLocalRef(env->CallStaticObjectMethod(system, clear, n));
+    }
+    env->DeleteLocalRef(n);
+    env->DeleteLocalRef(system);
+    ASSERT_FALSE(env->ExceptionCheck());
+}
+
+TEST_F(JvmTest, TheJournalAndTheAnalyticsLogStayUnderTheirLimitKeepingOneOlderFile) {
+    setJavaProperty(env(), "velumine.logLimit", "400");
+    for (int i = 0; i < 200; ++i) NativeSupport::sendAnalyticsScreen(i % 2 ? "GameScene" : "GetScene");
+    setJavaProperty(env(), "velumine.logLimit", nullptr);
+    for (const char* file : {"java_calls.log", "analytics.log"}) {
+        SCOPED_TRACE(file);
+        const std::string path = dataDir() + file;
+        EXPECT_LE(fs::file_size(path), 400u);
+        EXPECT_LE(fs::file_size(path + ".1"), 400u);
+        EXPECT_GT(fs::file_size(path + ".1"), 300u);  // filled before it was set aside
+        EXPECT_FALSE(fs::exists(path + ".2"));
+    }
+    // The newest lines are whole and last: the journal reader still follows it.
+    std::vector<std::string> lines = jvmtest::journal(dataDir());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "call sendAnalyticsScreen GameScene");
+    const std::string analytics = readFile(dataDir() + "analytics.log");
+    EXPECT_EQ(analytics.substr(analytics.rfind("screen ")), "screen GameScene\n");
+}
+
 // --- an older Java side (child run with the fake classes first on the class path) ---
 
 struct MissingCase {

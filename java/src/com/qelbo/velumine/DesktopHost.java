@@ -16,6 +16,29 @@ public final class DesktopHost {
 
     private DesktopHost() {}
 
+    // Set by a native host once it has registered hostLog: the Java side's diagnostic lines then
+    // go to the host's log (a window's log file) instead of the terminal.
+    private static volatile boolean hostLogs = false;
+
+    private static native void hostLog(String line);
+
+    /** Called by the native host after registering hostLog. */
+    public static void useHostLog() {
+        hostLogs = true;
+    }
+
+    /** Hands a line to the host's log; false when no host takes it. */
+    static boolean toHostLog(String line) {
+        if (!hostLogs) return false;
+        try {
+            hostLog(line);
+            return true;
+        } catch (UnsatisfiedLinkError e) {
+            hostLogs = false;
+            return false;
+        }
+    }
+
     /**
      * Sets the writable folder and loads the app's classes as the app would, which loads
      * libvelumine (JNI_OnLoad runs). Returns false when a class cannot be loaded.

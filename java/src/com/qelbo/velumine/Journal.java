@@ -5,14 +5,20 @@ import java.io.FileOutputStream;
 import java.io.IOException;
 import java.io.OutputStream;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.StandardCopyOption;
 
 /**
  * The desktop Java side's record of what it was asked to do: one line per call in
  * "java_calls.log" in the writable folder, "call NAME ARG...", arguments separated by spaces,
  * with backslashes, newlines, carriage returns and tabs written as \\, \n, \r and \t.
+ * Like every file the Java side appends to, the journal stays under a limit (1 MB unless the
+ * system property "velumine.logLimit" says otherwise): before a line would pass it, the file
+ * becomes NAME.1, replacing the older one, and a new file starts.
  */
 public final class Journal {
     public static final String FILE_NAME = "java_calls.log";
+    static final long DEFAULT_LIMIT = 1_000_000L;
 
     private static volatile String folder = System.getProperty("velumine.dataDir", "");
 
@@ -35,23 +41,44 @@ public final class Journal {
         append(FILE_NAME, line.toString());
     }
 
-    /** A diagnostic line on stderr, tagged as coming from the Java side. */
+    /**
+     * A diagnostic line, tagged as coming from the Java side: into the native host's log where a
+     * host took it (DesktopHost), else on stderr.
+     */
     public static void log(String message) {
-        System.err.println("velumine-java: " + message);
+        String line = "velumine-java: " + message;
+        if (!DesktopHost.toHostLog(line)) System.err.println(line);
     }
 
-    /** Appends text to a file of the writable folder; false (with a log line) when it cannot. */
-    static synchronized boolean append(String fileName, String text) {
+    /**
+     * Appends text to a file of the writable folder, moving a file that would pass the limit to
+     * NAME.1 first; false (with a log line) when it cannot.
+     */
+    public static synchronized boolean append(String fileName, String text) {
         String dir = folder;
         if (dir.isEmpty()) return false;
         File f = new File(dir, fileName);
+        byte[] bytes = text.getBytes(StandardCharsets.UTF_8);
+        long size = f.length();  // 0 when missing
+        if (size > 0 && size + bytes.length > limit()) {
+            try {
+                Files.move(f.toPath(), new File(dir, fileName + ".1").toPath(), StandardCopyOption.REPLACE_EXISTING);
+            } catch (IOException e) {
+                log("cannot set aside " + f + ": " + e.getMessage());
+            }
+        }
         try (OutputStream out = new FileOutputStream(f, true)) {
-            out.write(text.getBytes(StandardCharsets.UTF_8));
+            out.write(bytes);
             return true;
         } catch (IOException e) {
             log("cannot write " + f + ": " + e.getMessage());
             return false;
         }
+    }
+
+    static long limit() {
+        Long set = Long.getLong("velumine.logLimit");
+        return set != null && set > 0 ? set : DEFAULT_LIMIT;
     }
 
     static String escape(String s) {

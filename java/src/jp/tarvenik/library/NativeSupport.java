@@ -91,13 +91,6 @@ public class NativeSupport {
     }
 
     private static void appendAnalytics(String line) {
-        String dir = Journal.folder();
-        if (dir.isEmpty()) return;
-        try {
-            Files.write(new File(dir, "analytics.log").toPath(), line.getBytes(StandardCharsets.UTF_8),
-                    java.nio.file.StandardOpenOption.CREATE, java.nio.file.StandardOpenOption.APPEND);
-        } catch (IOException e) {
-            Journal.log("analytics: " + e.getMessage());
-        }
+        Journal.append("analytics.log", line);
     }
 }
