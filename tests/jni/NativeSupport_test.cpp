@@ -26,6 +26,25 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
+// Sets a Java system property for the rest of the test, as -Dname=value would.
+void setJavaProperty(JNIEnv* env, const char* name, const char* value) {
+    jclass system = env->FindClass("java/lang/System");
+    ASSERT_NE(system, nullptr);
+    jstring n = env->NewStringUTF(name);
+    if (value) {
+        jmethodID set = env->GetStaticMethodID(system, "setProperty", "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;");
+        jstring v = env->NewStringUTF(value);
+        env->DeleteLocalRef(env->CallStaticObjectMethod(system, set, n, v));
+        env->DeleteLocalRef(v);
+    } else {
+        jmethodID clear = env->GetStaticMethodID(system, "clearProperty", "(Ljava/lang/String;)Ljava/lang/String;");
+        env->DeleteLocalRef(env->CallStaticObjectMethod(system, clear, n));
+    }
+    env->DeleteLocalRef(n);
+    env->DeleteLocalRef(system);
+    ASSERT_FALSE(env->ExceptionCheck());
+}
+
 struct CallCase {
     const char* what;
     std::function<int()> call;  // the operation; its int result (0 for those without one)
@@ -112,25 +131,6 @@ TEST_F(JvmTest, TheJavaSidesLinesJoinTheNativeLog) {
     EXPECT_TRUE(logs().contains("velumine-java: review page opened"));
 }
 
-// Sets a Java system property for the rest of the test, as -Dname=value would.
-void setJavaProperty(JNIEnv* env, const char* name, const char* value) {
-    jclass system = env->FindClass("java/lang/System");
-    ASSERT_NE(system, nullptr);
-    jstring n = env->NewStringUTF(name);
-    if (value) {
-        jmethodID set = env->GetStaticMethodID(system, "setProperty", "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;");
-        jstring v = env->NewStringUTF(value);
-        env->DeleteLocalRef(env->CallStaticObjectMethod(system, set, n, v));
-        env->DeleteLocalRef(v);
-    } else {
-        jmethodID clear = env->GetStaticMethodID(system, "clearProperty", "(Ljava/lang/String;)Ljava/lang/String;");
-        env->DeleteLocalRef(env->CallStaticObjectMethod(system, clear, n));
-    }
-    env->DeleteLocalRef(n);
-    env->DeleteLocalRef(system);
-    ASSERT_FALSE(env->ExceptionCheck());
-}
-
 TEST_F(JvmTest, TheJournalAndTheAnalyticsLogStayUnderTheirLimitKeepingOneOlderFile) {
     setJavaProperty(env(), "velumine.logLimit", "400");
     for (int i = 0; i < 200; ++i) NativeSupport::sendAnalyticsScreen(i % 2 ? "GameScene" : "GetScene");
@@ -213,6 +213,8 @@ constexpr int kCalls = 10000;
 
 const bool kManyRegistered = jvmtest::registerChildCase("References", "TenThousandCallsInOneFrame", [](ChildCase& t) {
     JNIEnv* env = t.env();
+    // Room for every line in one journal, which would otherwise be set aside at 1 MB.
+    setJavaProperty(env, "velumine.logLimit", "100000000");
     ASSERT_EQ(env->PushLocalFrame(16), 0);
     std::vector<CallCase> ops = operations();
     for (const CallCase& c : ops)
