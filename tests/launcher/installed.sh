@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs the build to a fresh prefix and plays the installed game from there: headless, with the
+# Java side live, reading its content from the prefix (a title changed there shows). Also checks
+# the menu entry and the icon. Usage: installed.sh BUILD_DIR WORK_DIR
+set -euo pipefail
+build=$1 work=$2
+rm -rf "$work"
+mkdir -p "$work"
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >"$work/install.txt"
+
+fail() { echo "installed: $*" >&2; exit 1; }
+for f in bin/velumine lib/libvelumine.so share/velumine/velumine.jar share/velumine/res/json/story.json \
+         share/applications/velumine.desktop share/icons/hicolor/256x256/apps/velumine.png; do
+  [ -s "$prefix/$f" ] || fail "$f was not installed"
+done
+grep -qx 'Exec=velumine' "$prefix/share/applications/velumine.desktop" || fail "the menu entry does not run velumine"
+grep -qx 'Icon=velumine' "$prefix/share/applications/velumine.desktop" || fail "the menu entry names no icon"
+# A PNG of 256 x 256: the width and height words of its header.
+[ "$(od -An -tx1 -j16 -N8 "$prefix/share/icons/hicolor/256x256/apps/velumine.png" | tr -d ' \n')" = 0000010000000100 ] \
+  || fail "the icon is not a 256 x 256 PNG"
+
+# The launcher loads the library installed beside it, not the one in the build tree.
+ldd "$prefix/bin/velumine" | grep -q "libvelumine.so => $prefix/bin/../lib/libvelumine.so" \
+  || fail "the launcher does not load $prefix/lib/libvelumine.so"
+[ "$("$prefix/bin/velumine" --version)" = "velumine 1.0.0" ] || fail "--version"
+
+# The content is the prefix's own: a chapter title changed there is what the game shows.
+sed -i 's/第一章 门缝里的心/第一章 装好了/' "$prefix/share/velumine/res/json/subtitle.json"
+cat >"$work/play.vscript" <<'SCRIPT'
+set story_scene int 1
+wait 2.6
+print scene
+print text Panel_bg/txt_subtitle
+print calls
+SCRIPT
+(cd "$work" && "$prefix/bin/velumine" --headless --data "$work/data" --script "$work/play.vscript" \
+  >"$work/out.txt" 2>"$work/log.txt") || { cat "$work/log.txt" >&2; fail "the installed launcher failed"; }
+cat >"$work/want.txt" <<'WANT'
+scene = GameScene
+text Panel_bg/txt_subtitle = 第一章 装好了
+call getBannerHeight
+call getBannerWidth
+call getDeviceHeight
+call sendAnalyticsScreen GameScene
+WANT
+diff -u "$work/want.txt" "$work/out.txt" || fail "the installed game did not play as expected"
+rm -rf "$work"
