@@ -82,6 +82,8 @@ void StoryScene::beginPage() {
     msg_len = static_cast<uint32_t>(story.record(msg_index).msg.size());
     shown_text.clear();
     byte_pos = 0;
+    // The page is revealed on its final lines: no character hops to the next line mid-reveal.
+    if (txt_msg) txt_msg->setLineBreaksOf(story.record(msg_index).msg);
 }
 
 void StoryScene::startReveal() {

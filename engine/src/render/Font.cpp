@@ -183,9 +183,11 @@ Size measureText(const std::string& text, float fontSize, float wrapWidth) {
     return {float(layout.width), float(layout.height)};
 }
 
-std::vector<std::string> wrapText(const std::string& text, float fontSize, float wrapWidth) {
+std::vector<std::string> wrapText(const std::string& text, float fontSize, float wrapWidth, const std::string& breakAs) {
     TextLayout layout;
-    if (!layoutText(sanitizeUtf8(text), fontPixelSize(fontSize), wrapWidth, layout)) return {};
+    const std::string whole = sanitizeUtf8(breakAs);
+    if (!layoutText(sanitizeUtf8(text), fontPixelSize(fontSize), wrapWidth, layout, whole.empty() ? nullptr : &whole))
+        return {};
     return layout.lines;
 }
 

@@ -33,6 +33,13 @@ void Label::setString(const std::string& text) {
     relayout();
 }
 
+void Label::setLineBreaksOf(const std::string& whole) {
+    std::string clean = sanitizeUtf8(whole);
+    if (clean == breakAs_) return;
+    breakAs_ = std::move(clean);
+    relayout();
+}
+
 void Label::setFontSize(float points) {
     if (points == fontSize_) return;
     fontSize_ = points;
@@ -65,7 +72,7 @@ void Label::setContentSize(Size s) { setDimensions(s); }
 
 void Label::relayout() {
     if (!layout_) layout_ = std::make_unique<TextLayout>();
-    layoutText(sanitizeUtf8(text_), fontPixelSize(fontSize_), box_.width, *layout_);
+    layoutText(sanitizeUtf8(text_), fontPixelSize(fontSize_), box_.width, *layout_, breakAs_.empty() ? nullptr : &breakAs_);
     fontGeneration_ = fontGeneration();
     textSize_ = {float(layout_->width), float(layout_->height)};
     Size content = textSize_;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <unicode/uchar.h>
+
 #include "LineBreaks.h"
 
 namespace engine {
@@ -53,10 +55,14 @@ std::string trimmed(std::string s) {
     return s;
 }
 
-std::size_t characterCount(const std::string& s) {
+// Characters that are not punctuation: what a reader counts as the words of a line.
+std::size_t letterCount(const std::string& s) {
     std::size_t n = 0;
-    for (char c : s)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    for (std::size_t i = 0; i < s.size();) {
+        uint32_t cp = 0;
+        i += decode(s, i, cp);
+        if (cp != ' ' && !u_ispunct(static_cast<UChar32>(cp))) ++n;
+    }
     return n;
 }
 
@@ -66,9 +72,10 @@ struct Line {
     std::vector<std::string> pieces;
 };
 
-// Fills lines of at most `limit` pixels with the pieces between break opportunities. A piece wider
-// than a whole line is split between characters, which is the only way such a line can start
-// with a character the rules would keep from starting one.
+// Fills lines of at most `limit` pixels with the pieces between break opportunities; the lines'
+// texts, joined, are the paragraph. A piece wider than a whole line is split between characters,
+// which is the only way such a line can start with a character the rules would keep from
+// starting one.
 std::vector<Line> fillParagraph(TTF_Font* font, const std::string& para, float limit) {
     std::vector<Line> lines;
     Line line;
@@ -105,12 +112,13 @@ std::vector<Line> fillParagraph(TTF_Font* font, const std::string& para, float l
     }
     if (!line.pieces.empty()) finish();
 
-    // A paragraph does not end on a line holding one or two characters ("吧。" alone): the last
-    // piece of the line above comes down to keep it company, where both fit.
+    // A paragraph does not end on a line holding one or two characters and their punctuation
+    // ("吧。" alone): the last piece of the line above comes down to keep them company, where both
+    // fit.
     if (lines.size() >= 2) {
         Line& last = lines.back();
         Line& above = lines[lines.size() - 2];
-        if (last.pieces.size() == 1 && characterCount(trimmed(last.text)) <= 2 && above.pieces.size() >= 2) {
+        if (last.pieces.size() == 1 && letterCount(last.text) <= 2 && above.pieces.size() >= 2) {
             std::string moved = above.pieces.back();
             if (fits(moved + last.text)) {
                 above.pieces.pop_back();
@@ -123,9 +131,37 @@ std::vector<Line> fillParagraph(TTF_Font* font, const std::string& para, float l
     return lines;
 }
 
+struct Span {
+    std::size_t begin, end;  // byte offsets into the text laid out
+};
+
+// Where the lines of `text` begin and end: at each '\n' (not part of any line) and, when `wraps`,
+// where fillParagraph ends them. At most `maxLines`.
+std::vector<Span> lineSpans(TTF_Font* font, const std::string& text, bool wraps, float limit, int maxLines) {
+    std::vector<Span> spans;
+    std::size_t start = 0;
+    while (start <= text.size() && int(spans.size()) < maxLines) {
+        std::size_t nl = text.find('\n', start);
+        std::size_t end = nl == std::string::npos ? text.size() : nl;
+        if (!wraps || end == start) {
+            spans.push_back({start, end});
+        } else {
+            std::size_t at = start;
+            for (const Line& line : fillParagraph(font, text.substr(start, end - start), limit)) {
+                spans.push_back({at, at + line.text.size()});
+                at += line.text.size();
+            }
+        }
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    if (int(spans.size()) > maxLines) spans.resize(maxLines);
+    return spans;
+}
+
 }  // namespace
 
-bool layoutText(const std::string& text, int pixelSize, float wrapWidth, TextLayout& out) {
+bool layoutText(const std::string& text, int pixelSize, float wrapWidth, TextLayout& out, const std::string* breakAs) {
     out = TextLayout{};
     TTF_Font* font = fontForPixelSize(pixelSize);
     if (!font) return false;
@@ -136,7 +172,14 @@ bool layoutText(const std::string& text, int pixelSize, float wrapWidth, TextLay
     const float limit = wraps ? wrapWidth : float(kMaxTextPixels);
     const int maxLines = std::max(1, (kMaxTextPixels - out.lineHeight) / out.lineSkip + 1);
 
-    auto push = [&](std::string line) {
+    // A text that is the start of `breakAs` keeps the lines `breakAs` has: a text revealed
+    // character by character never moves a word from one line to another.
+    const bool partOf = breakAs && breakAs->size() > text.size() && breakAs->compare(0, text.size(), text) == 0;
+    for (const Span& span : lineSpans(font, partOf ? *breakAs : text, wraps, limit, maxLines)) {
+        if (span.begin > text.size()) break;
+        // Past the end of the text so far: only the empty line just begun by a newline shows.
+        if (span.begin == text.size() && !(span.begin > 0 && text[span.begin - 1] == '\n')) break;
+        std::string line = text.substr(span.begin, std::min(span.end, text.size()) - span.begin);
         trimTrailingSpaces(line);
         int w = widthOf(font, line);
         if (w > kMaxTextPixels) {
@@ -145,25 +188,6 @@ bool layoutText(const std::string& text, int pixelSize, float wrapWidth, TextLay
         }
         out.lines.push_back(std::move(line));
         out.widths.push_back(w);
-    };
-
-    std::size_t start = 0;
-    while (start <= text.size() && int(out.lines.size()) < maxLines) {
-        std::size_t nl = text.find('\n', start);
-        std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-        if (!wraps) {
-            push(para);
-        } else if (para.empty()) {
-            push(std::string());
-        } else {
-            for (Line& line : fillParagraph(font, para, limit)) push(std::move(line.text));
-        }
-        if (nl == std::string::npos) break;
-        start = nl + 1;
-    }
-    if (int(out.lines.size()) > maxLines) {
-        out.lines.resize(maxLines);
-        out.widths.resize(maxLines);
     }
     for (int w : out.widths) out.width = std::max(out.width, w);
     out.height = int(out.lines.size() - 1) * out.lineSkip + out.lineHeight;

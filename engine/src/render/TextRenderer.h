@@ -36,8 +36,10 @@ struct TextLayout {
 // next piece would pass wrapWidth pixels, at the places Unicode line breaking allows (Chinese
 // between characters but never before closing punctuation, Latin at spaces). A paragraph's last
 // line holds more than one or two characters where the line above can spare a piece. Lines wider
-// than the largest picture are cut. False when there is no font.
-bool layoutText(const std::string& text, int pixelSize, float wrapWidth, TextLayout& out);
+// than the largest picture are cut. When `text` is the start of `*breakAs`, its lines end where
+// those of `*breakAs` do (a text being revealed keeps its final lines). False when there is no font.
+bool layoutText(const std::string& text, int pixelSize, float wrapWidth, TextLayout& out,
+                const std::string* breakAs = nullptr);
 
 enum class LineAlign { Left, Center, Right };
 

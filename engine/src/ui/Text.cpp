@@ -39,6 +39,11 @@ void Text::setFontSize(float points) {
 }
 float Text::getFontSize() const { return fontSize_; }
 
+void Text::setLineBreaksOf(const std::string& whole) {
+    label_->setLineBreaksOf(whole);
+    followLabel();
+}
+
 void Text::setShrinkToFit(bool on) {
     shrink_ = on;
     fitFontSize();

@@ -84,8 +84,10 @@ TEST_F(LineBreak, ParagraphDoesNotEndOnALoneCharacter) {
         // Eleven characters in five columns: "吧。" alone at the end brings "他" down with it.
         {"character_and_full_stop", "一二三四五六七八他吧。", 5, "他吧。"},
         {"single_character", "一二三四五六七八九十他", 5, "十他"},
-        // Three characters are company enough.
-        {"three_characters_stay", "一二三四五六七八九十他吧。", 5, "他吧。"},
+        {"character_between_closing_marks", "又是一个春天。拾心书屋的门口多了一只小小的木邮箱，上面写着：“心，留给你想送的人。”",
+         20, "的人。”"},
+        // Two characters, each a piece of its own, are company enough.
+        {"two_pieces_stay", "一二三四五六七八九十他吧。", 5, "他吧。"},
         // The last line of each paragraph, not only the text's.
         {"each_paragraph", "一二三四五六吧。\n一二三四五六吧。", 6, "六吧。"},
     };
@@ -99,6 +101,25 @@ TEST_F(LineBreak, ParagraphDoesNotEndOnALoneCharacter) {
     std::vector<std::string> two = engine::wrapText("一二三四五六吧。\n一二三四五六吧。", kSize, 6 * ch + 0.5f);
     ASSERT_EQ(two.size(), 4u);
     EXPECT_EQ(two[1], "六吧。");
+}
+
+TEST_F(LineBreak, ATextBeingRevealedKeepsTheLinesOfTheWholeText) {
+    // Revealed one character at a time, the start of a page is laid out on the whole page's lines:
+    // no character ever jumps to the next line when the one after it arrives.
+    const std::string whole = "如果你的心里也有一个想送的人——现在，就去送给他吧。Velumine is here.";
+    const float width = 6 * han() + 0.5f;
+    const std::vector<std::string> final = engine::wrapText(whole, kSize, width);
+    for (std::size_t n = 1; n <= whole.size(); ++n) {
+        if (n < whole.size() && (static_cast<unsigned char>(whole[n]) & 0xC0) == 0x80) continue;  // mid-character
+        const std::string part = whole.substr(0, n);
+        SCOPED_TRACE(part);
+        std::vector<std::string> lines = engine::wrapText(part, kSize, width, whole);
+        ASSERT_LE(lines.size(), final.size());
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i], final[i]);
+        EXPECT_EQ(final[lines.size() - 1].compare(0, lines.back().size(), lines.back()), 0) << lines.back();
+    }
+    // A text that is not the start of the whole one is laid out on its own.
+    EXPECT_EQ(engine::wrapText("另一段话", kSize, width, whole), engine::wrapText("另一段话", kSize, width));
 }
 
 TEST_F(LineBreak, LatinWordsStayWholeBesideChinese) {

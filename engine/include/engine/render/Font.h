@@ -23,9 +23,10 @@ std::string currentFontFile();
 // out: lines split at '\n' and, when wrapWidth > 0, wrapped at wrapWidth points. Main thread.
 Size measureText(const std::string& text, float fontSize, float wrapWidth = 0.f);
 
-// The lines `text` shows in at `fontSize` points, broken as a Label breaks them (see measureText);
-// none for an empty text or when there is no font. Main thread.
-std::vector<std::string> wrapText(const std::string& text, float fontSize, float wrapWidth = 0.f);
+// The lines `text` shows in at `fontSize` points, broken as a Label breaks them (see measureText;
+// `breakAs` as Label::setLineBreaksOf); none for an empty text or when there is no font. Main thread.
+std::vector<std::string> wrapText(const std::string& text, float fontSize, float wrapWidth = 0.f,
+                                  const std::string& breakAs = "");
 
 // `text` made safe to draw: valid UTF-8 kept; a sequence cut off at the end dropped; any other
 // invalid byte replaced by U+FFFD; '\t' made a space; NUL, '\r' and the other control characters

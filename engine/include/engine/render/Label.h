@@ -39,6 +39,10 @@ public:
     Size getDimensions() const { return box_; }
     // Sets the box (as setDimensions): a label's size is its box.
     void setContentSize(Size s) override;
+    // Lines break where they would for `whole` while the text is the start of it, so a text
+    // revealed character by character keeps its final lines (no word jumps to the next line as
+    // the next character arrives). "" (the default) breaks the text on its own.
+    void setLineBreaksOf(const std::string& whole);
     // The laid-out text's own size in design points, whatever the box.
     Size getTextSize() const { return textSize_; }
     // The picture the text was last drawn into (valid until the next change); null before the
@@ -54,6 +58,7 @@ private:
     void relayout();  // breaks lines and measures; sets the content size
     void refresh();  // re-renders only when text, size, colour, box or alignment changed
     std::string text_;
+    std::string breakAs_;  // sanitized; see setLineBreaksOf
     float fontSize_ = 24.f;
     Color4B textColor_{255, 255, 255, 255};
     TextHAlign hAlign_ = TextHAlign::Left;

@@ -32,6 +32,8 @@ public:
     Size getTextAreaSize() const;
     // Same as setTextAreaSize: a text widget's size is its box.
     void setContentSize(Size s) override;
+    // Lines break as they would for `whole` while the text is the start of it (Label::setLineBreaksOf).
+    void setLineBreaksOf(const std::string& whole);
     // With a box, a text that would not fit its width on one line is drawn in smaller type, the
     // largest that fits (a counter that grows never wraps); a text that fits keeps the font size.
     // getFontSize() stays the size asked for. Off by default.
