@@ -99,6 +99,24 @@ TEST_F(MsgboxTest, EachAnswerRunsItsCallbackOnceThenFadesOutAndGoes) {
     EXPECT_EQ(belowPresses, 0);
 }
 
+TEST_F(MsgboxTest, BackAnswersNoAndTheGoOnKeyNeverReachesBelow) {
+    below->setKeys({engine::Key::Back, engine::Key::Go});
+    ASSERT_TRUE(open());
+    wait(0.3f);
+    EXPECT_FALSE(director().keyPressed(engine::Key::Go));  // the dialog has no go-on button
+    EXPECT_TRUE(director().keyPressed(engine::Key::Back));
+    EXPECT_EQ(noCalls, 1);
+    EXPECT_TRUE(yesCalls.empty());
+    EXPECT_TRUE(director().keyPressed(engine::Key::Back));  // fading out: answered already
+    EXPECT_EQ(noCalls, 1);
+    EXPECT_EQ(belowPresses, 0);
+    wait(0.3f);
+    ASSERT_EQ(dialog(), nullptr);
+    // Once the dialog is gone the screen's own bindings answer again.
+    EXPECT_TRUE(director().keyPressed(engine::Key::Back));
+    EXPECT_EQ(belowPresses, 1);
+}
+
 TEST_F(MsgboxTest, TouchesThatDoNotEndOnAButtonChangeNothingAndNeverReachBelow) {
     ASSERT_TRUE(open());
     wait(0.3f);

@@ -105,7 +105,7 @@ TEST_F(StorySceneTest, TheGoOnKeyWaitsForTheRevealAndBackDoesNothing) {
     EXPECT_FALSE(goOn()->isTouchEnabled());  // the next page is on its way
     frames(1);
     EXPECT_TRUE(director().keyPressed(engine::Key::Go));
-    EXPECT_EQ(settings().getIntegerForKey(keys::kStoryScene, 0), 1);
+    EXPECT_EQ(settings().get(keys::kStoryScene), 1);
 }
 
 TEST_F(StorySceneTest, SceneTwelveLeadsToTheEndingTitlesAndThirteenToTheMainScreen) {
