@@ -123,19 +123,24 @@ struct EngineFrame {
         canvas = engine::Canvas::createHeadless({float(kW), float(kH)});
         director->setOpenGLView(std::make_unique<engine::View>("bench", engine::Size{float(kW), float(kH)}));
         director->setRenderer(&canvas->renderer());
+        director->setBeforeDraw([this] { canvas->beginFrame(*director->getOpenGLView()); });
         director->setAfterDraw([this] { canvas->endFrame(); });
         director->runWithScene(buildScreen());
         frame();  // first frame: text rendered and textures uploaded once
     }
     ~EngineFrame() {
+        director->setBeforeDraw(nullptr);
         director->setAfterDraw(nullptr);
         director->setRenderer(nullptr);
         director->reset();
     }
+    // A full frame: drawn and presented even though the screen did not change.
     void frame() {
-        canvas->beginFrame(*director->getOpenGLView());
+        director->requestRedraw();
         director->mainLoop(1.f / 60.f);
     }
+    // A frame as the loop runs it: a still screen is recorded and compared, not drawn.
+    void stillFrame() { director->mainLoop(1.f / 60.f); }
 };
 
 // The same draws with SDL alone: its own surface, software renderer and texture copies.
@@ -223,6 +228,16 @@ void BM_FrameRatio(benchmark::State& state) {
     state.counters["ratio"] = bareSeconds > 0 ? engineSeconds / bareSeconds : 0;
 }
 BENCHMARK(BM_FrameRatio)->Unit(benchmark::kMicrosecond);
+
+// The same screen standing still: what the loop spends on a frame it finds unchanged. "drawn"
+// counts the frames that drew anyway (0 unless the comparison is broken).
+void BM_FrameStill(benchmark::State& state) {
+    EngineFrame e;
+    const uint64_t drawnBefore = e.director->getDrawnFrames();
+    for (auto _ : state) e.stillFrame();
+    state.counters["drawn"] = double(e.director->getDrawnFrames() - drawnBefore);
+}
+BENCHMARK(BM_FrameStill)->Unit(benchmark::kMicrosecond);
 
 // A frame whose labels all change text: the cost of rendering text again.
 void BM_FrameAllTextChanged(benchmark::State& state) {

@@ -43,11 +43,14 @@ struct World {
     void restart() {
         Director* d = Director::getInstance();
         Renderer* renderer = d->getRenderer();
+        // Far enough on that a full field is credited again on entry. Read before reset(), which
+        // frees the clock.
+        const double start = clock ? clock->seconds() + 1000.0 : 1700000000.0;
+        clock = nullptr;
         d->reset();
         d->setRenderer(renderer);
         d->setAudio(std::make_unique<RecordingAudio>());
-        // Far enough on that a full field is credited again on entry.
-        auto c = std::make_unique<VirtualClock>(clock ? clock->seconds() + 1000.0 : 1700000000.0);
+        auto c = std::make_unique<VirtualClock>(start);
         clock = c.get();
         d->setClock(std::move(c));
         d->setRandom(std::make_unique<SeededRandom>(7));
@@ -120,12 +123,10 @@ void BM_CollectionFrame_UpdateAndDraw(benchmark::State& state) {
     view.setDesignResolutionSize(640.f, 1136.f, ResolutionPolicy::ShowAll);
     Director* d = Director::getInstance();
     d->setRenderer(&canvas->renderer());
-    d->setAfterDraw([&] {
-        canvas->endFrame();
-        canvas->beginFrame(view);
-    });
-    canvas->beginFrame(view);
+    d->setBeforeDraw([&] { canvas->beginFrame(view); });
+    d->setAfterDraw([&] { canvas->endFrame(); });
     runFlights(state, w);
+    d->setBeforeDraw(nullptr);
     d->setAfterDraw(nullptr);
 }
 BENCHMARK(BM_CollectionFrame_UpdateAndDraw)->Unit(benchmark::kMillisecond);

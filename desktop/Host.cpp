@@ -42,7 +42,9 @@ Host::Host(Options options, std::unique_ptr<engine::Application> app)
 Host::~Host() {
     java_.reset();  // share reports still under way are delivered (queued) first
     auto* director = engine::Director::getInstance();
+    director->setBeforeDraw(nullptr);
     director->setAfterDraw(nullptr);
+    director->setOverlay(nullptr);
     director->reset();  // closes the settings store without a flush
     director->setRenderer(nullptr);
     director->setOpenGLView(nullptr);
@@ -152,11 +154,11 @@ bool Host::start(std::string& error) {
     startJava();  // before the launch: the first scene already talks to the Java side
     director->setOpenGLView(std::make_unique<engine::View>("Velumine", canvas_->pixelSize()));
     director->setRenderer(&canvas_->renderer());
-    director->setAfterDraw([this] {
-        if (!drawing_) return;
-        drawOverlay();
-        canvas_->endFrame();
-    });
+    // Only frames that change the picture reach the canvas; a still screen is neither cleared,
+    // drawn nor presented.
+    director->setBeforeDraw([this] { canvas_->beginFrame(*engine::Director::getInstance()->getOpenGLView()); });
+    director->setOverlay([this](engine::Renderer& renderer) { drawOverlay(renderer); });
+    director->setAfterDraw([this] { canvas_->endFrame(); });
     director->startAnimation();
     if (!app_->applicationDidFinishLaunching()) {
         error = "the application did not launch";
@@ -166,7 +168,7 @@ bool Host::start(std::string& error) {
     return true;
 }
 
-void Host::drawOverlay() {
+void Host::drawOverlay(engine::Renderer& renderer) {
     engine::AdBanner::State banner = engine::AdBanner::state();
     if (!banner.created || !banner.shown) return;
     // The desktop device is the 640 x 1136 canvas at two pixels per banner unit, as the Java side
@@ -178,7 +180,6 @@ void Host::drawOverlay() {
     at.ty = design.height - float(r.y + r.height);  // placeIn's origin is top left
     engine::Size size{float(r.width), float(r.height)};
     // A quiet stand-in in the game's palette: blush paper under a pink rule, nothing written on it.
-    auto& renderer = canvas_->renderer();
     renderer.fillRect(at, size, {250, 210, 212, 255});
     engine::Affine rule = at;
     rule.ty += size.height - 2.f;
@@ -269,12 +270,10 @@ bool Host::frame(float dt, bool draw) {
     if (java_) java_->waitForShareReports();
     advanceClock(dt);
     if (director->isAnimating()) {
-        drawing_ = draw || canvas_->nativeWindow();
-        director->setRenderer(drawing_ ? &canvas_->renderer() : nullptr);
-        if (drawing_) canvas_->beginFrame(*director->getOpenGLView());
+        const bool drawing = draw || canvas_->nativeWindow();
+        director->setRenderer(drawing ? &canvas_->renderer() : nullptr);
         director->mainLoop(dt);
         director->setRenderer(&canvas_->renderer());
-        drawing_ = false;
     }
     return !quit;
 }
@@ -302,10 +301,7 @@ int Host::runWindowLoop() {
         double dt = std::min(std::chrono::duration<double>(now - last).count(), kLongestFrame);
         last = now;
         advanceClock(dt);
-        drawing_ = true;
-        canvas_->beginFrame(*director->getOpenGLView());
         director->mainLoop(static_cast<float>(dt));
-        drawing_ = false;
 
         nextFrame_ += std::chrono::duration_cast<steady_clock::duration>(
             std::chrono::duration<double>(director->getAnimationInterval()));
@@ -353,6 +349,10 @@ void Host::handleEvent(const SDL_Event& event, bool interactive, bool& quit) {
         switch (event.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             director->getOpenGLView()->setFrameSize(canvas_->pixelSize());
+            director->requestRedraw();
+            return;
+        case SDL_WINDOWEVENT_EXPOSED:
+            director->requestRedraw();  // the window system lost what was shown
             return;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN:
@@ -373,6 +373,10 @@ void Host::handleEvent(const SDL_Event& event, bool interactive, bool& quit) {
         default:
             return;
         }
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+        director->requestRedraw();
+        return;
     case SDL_APP_WILLENTERBACKGROUND:
         if (interactive && !background_) enterBackground();
         return;

@@ -20,6 +20,10 @@
 
 union SDL_Event;
 
+namespace engine {
+class Renderer;
+}
+
 namespace desktop {
 
 class Host {
@@ -90,7 +94,7 @@ private:
     void advanceClock(double dt);
     void handleEvent(const SDL_Event& event, bool interactive, bool& quit);
     engine::Vec2 toDesign(float windowX, float windowY) const;
-    void drawOverlay();
+    void drawOverlay(engine::Renderer& renderer);
     void startLogFile();
     void setWindowIcon();
     void toggleFullscreen();
@@ -106,7 +110,6 @@ private:
     engine::RecordingAudio* recorder_ = nullptr;    // owned by the director (headless) or by ownedRecorder_
     std::unique_ptr<engine::RecordingAudio> ownedRecorder_;
     bool background_ = false;   // the window is minimised or hidden
-    bool drawing_ = false;      // the frame under way draws
     bool mouseDown_ = false;
     engine::Vec2 lastMouse_;  // design point of the held mouse button
     std::map<long long, int> fingers_;  // SDL finger id -> touch id (1, 2, ...); the mouse is 0

@@ -138,14 +138,40 @@ void Director::mainLoop(float dt) {
     scheduler_.tick(dt);
     actions_.tick(dt);
     finishTransitionIfDone(dt);
-    drawScene();
-    if (afterDraw_) afterDraw_();
+    drawFrame();
     AutoreleasePool::drain();
 }
 
 void Director::drawScene() {
     if (!renderer_ || !running_) return;
     running_->visit(*renderer_, Affine{}, 255, false);
+}
+
+void Director::drawFrame() {
+    if (!renderer_) return;
+    // Recording walks the tree exactly as drawing does (labels render their text here), so what
+    // is compared is what would be drawn.
+    frameCalls_.clear();
+    if (running_) running_->visit(frameCalls_, Affine{}, 255, false);
+    if (overlay_) overlay_(frameCalls_);
+    const Rect viewport = view_ ? view_->getViewportInPixels() : Rect();
+    const float sx = view_ ? view_->getScaleX() : 0.f, sy = view_ ? view_->getScaleY() : 0.f;
+    const Size design = getDesignSize();
+    const bool same = !redraw_ && shown_.target == renderer_ && shown_.viewport.origin == viewport.origin &&
+                      shown_.viewport.size == viewport.size && shown_.scaleX == sx && shown_.scaleY == sy &&
+                      shown_.design == design && frameCalls_.sameAs(shown_.calls);
+    if (same) return;
+    if (beforeDraw_) beforeDraw_();
+    frameCalls_.replay(*renderer_);
+    if (afterDraw_) afterDraw_();
+    ++drawnFrames_;
+    redraw_ = false;
+    std::swap(shown_.calls, frameCalls_);
+    shown_.target = renderer_;
+    shown_.viewport = viewport;
+    shown_.scaleX = sx;
+    shown_.scaleY = sy;
+    shown_.design = design;
 }
 
 void Director::touchBegan(int id, Vec2 p) {
@@ -216,6 +242,10 @@ void Director::reset() {
     random_.reset();
     animating_ = true;
     frames_ = 0;
+    drawnFrames_ = 0;
+    shown_ = Shown{};
+    frameCalls_.clear();
+    redraw_ = true;
 }
 
 }  // namespace engine

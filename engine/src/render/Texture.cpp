@@ -3,13 +3,23 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <atomic>
 #include <cstring>
 
+#include "engine/core/DrawList.h"
 #include "engine/core/Renderer.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
 
 namespace engine {
+
+namespace {
+// One sequence for every texture, so a version also tells textures apart (a frame compares
+// pictures by version alone, even when a freed texture's address is reused).
+std::atomic<uint64_t> g_nextVersion{1};
+}  // namespace
+
+uint64_t contentVersion(const Texture& texture) { return texture.version(); }
 
 Texture* Texture::createFromPixels(int width, int height, const uint8_t* rgba) {
     auto* t = new Texture();
@@ -28,7 +38,7 @@ void Texture::replacePixels(int width, int height, const uint8_t* rgba) {
     width_ = width > 0 ? width : 0;
     height_ = height > 0 ? height : 0;
     pixels_.assign(rgba, rgba + static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4);
-    ++version_;
+    version_ = g_nextVersion.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool decodeImage(const std::vector<uint8_t>& bytes, int& width, int& height, std::vector<uint8_t>& rgba) {

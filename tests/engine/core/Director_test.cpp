@@ -10,8 +10,13 @@
 #include "engine/core/Action.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
+#include "engine/render/Label.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Renderer.h"
+#include "engine/core/View.h"
+#include "engine/render/Canvas.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
 
 using namespace engine;
 
@@ -288,6 +293,182 @@ TEST_F(DirectorTest, AStoppedLoopRunsNoFrame) {
     director().startAnimation();
     frames(1);
     EXPECT_EQ(ran, 1);
+}
+
+// --- frames that change nothing on screen ---
+
+// A still screen: a picture, a text, a filled probe. Each case changes one thing between two
+// frames and says whether the second frame must reach the target.
+class StillFrameTest : public DirectorTest {
+protected:
+    void SetUp() override {
+        DirectorTest::SetUp();
+        director().setBeforeDraw([this] { ++begun; });
+        director().setAfterDraw([this] { ++presented; });
+        scene = ProbeScene::create("still");
+        std::vector<uint8_t> px(4 * 4 * 4, 200);
+        picture = Texture::createFromPixels(4, 4, px.data());
+        sprite = Sprite::create();
+        sprite->setTexture(picture.get());
+        sprite->setPosition(100.f, 100.f);
+        scene->addChild(sprite);
+        label = Label::create("静", 24.f);
+        label->setPosition(300.f, 300.f);
+        scene->addChild(label);
+        probe = Probe::create("probe", 7);
+        scene->addChild(probe);
+        director().runWithScene(scene);
+        frames(1);
+        ASSERT_EQ(presented, 1);
+    }
+    void TearDown() override {
+        director().setBeforeDraw(nullptr);
+        director().setAfterDraw(nullptr);
+        DirectorTest::TearDown();
+    }
+    // Frames drawn (cleared, drawn and presented) over the next n frames.
+    int drawnOver(int n) {
+        const int before = presented;
+        const uint64_t counted = director().getDrawnFrames();
+        frames(n);
+        EXPECT_EQ(begun, presented);
+        EXPECT_EQ(director().getDrawnFrames() - counted, uint64_t(presented - before));
+        return presented - before;
+    }
+    int begun = 0, presented = 0;
+    ProbeScene* scene = nullptr;
+    RefPtr<Texture> picture;
+    Sprite* sprite = nullptr;
+    Label* label = nullptr;
+    Probe* probe = nullptr;
+};
+
+TEST_F(StillFrameTest, AFrameDrawsOnlyWhenSomethingVisibleChanged) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool draws;
+    };
+    RecordingRenderer other;
+    const std::vector<Case> cases = {
+        {"nothing", [] {}, false},
+        {"the same position again", [this] { sprite->setPosition(100.f, 100.f); }, false},
+        {"the same text again", [this] { label->setString("静"); }, false},
+        {"moved", [this] { sprite->setPosition(101.f, 100.f); }, true},
+        {"scaled", [this] { sprite->setScale(2.f); }, true},
+        {"hidden", [this] { probe->setVisible(false); }, true},
+        {"faded", [this] { sprite->setOpacity(128); }, true},
+        {"tinted", [this] { sprite->setColor({255, 0, 0}); }, true},
+        {"new text", [this] { label->setString("动"); }, true},
+        {"new text colour", [this] { label->setTextColor({0, 0, 0, 255}); }, true},
+        {"pixels replaced in place",
+         [this] {
+             std::vector<uint8_t> px(4 * 4 * 4, 10);
+             picture->replacePixels(4, 4, px.data());
+         },
+         true},
+        {"another picture of the same size",
+         [this] {
+             std::vector<uint8_t> px(4 * 4 * 4, 200);
+             sprite->setTexture(Texture::createFromPixels(4, 4, px.data()));
+         },
+         true},
+        {"reordered", [this] { sprite->setLocalZOrder(5); }, true},
+        {"a node added", [this] { scene->addChild(Probe::create("new", 3)); }, true},
+        {"an empty node added", [this] { scene->addChild(Node::create()); }, false},
+        {"a node removed", [this] { label->removeFromParent(); }, true},
+        {"a redraw asked for", [this] { director().requestRedraw(); }, true},
+        {"the window resized",
+         [this] {
+             director().setOpenGLView(std::make_unique<View>("resized", Size{320.f, 568.f}));
+         },
+         true},
+        {"drawn on another renderer", [&] { director().setRenderer(&other); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_EQ(drawnOver(1), c.draws ? 1 : 0);
+        EXPECT_EQ(drawnOver(2), 0) << "and still after it";
+    }
+}
+
+TEST_F(StillFrameTest, ActionsAndUpdatesRunOnFramesThatDrawNothing) {
+    probe->scheduleUpdate();
+    bool called = false;
+    probe->runAction(Sequence::create(DelayTime::create(0.5f), CallFunc::create([&] { called = true; })));
+    g_events.clear();
+    EXPECT_EQ(drawnOver(29), 0);
+    EXPECT_FALSE(called);
+    EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "update probe"), 29);
+    EXPECT_EQ(drawnOver(1), 0);
+    EXPECT_TRUE(called) << "the delay ends on time though nothing is drawn";
+}
+
+TEST_F(StillFrameTest, AMovingNodeDrawsEveryFrameUntilItStops) {
+    sprite->runAction(MoveBy::create(0.25f, {60.f, 0.f}));
+    EXPECT_EQ(drawnOver(15), 15);
+    EXPECT_EQ(drawnOver(5), 0);
+    EXPECT_FLOAT_EQ(sprite->getPosition().x, 160.f);
+}
+
+TEST_F(StillFrameTest, ACrossFadeDrawsEachOfItsFrames) {
+    director().replaceScene(makeScene("next", 2), 0.25f);
+    EXPECT_EQ(drawnOver(15), 15);
+    EXPECT_EQ(drawnOver(5), 0);
+}
+
+TEST_F(StillFrameTest, FramesRunWithoutARendererLeaveTheLastDrawnPictureStanding) {
+    director().setRenderer(nullptr);
+    sprite->setPosition(50.f, 50.f);
+    frames(3);
+    director().setRenderer(&renderer);
+    EXPECT_EQ(drawnOver(1), 1) << "the target still shows the old place";
+    sprite->setPosition(100.f, 100.f);
+    director().setRenderer(nullptr);
+    frames(1);
+    director().setRenderer(&renderer);
+    EXPECT_EQ(drawnOver(1), 1);
+}
+
+TEST_F(StillFrameTest, AnOverlayIsPartOfTheFrame) {
+    Color4B banner{1, 2, 3, 255};
+    director().setOverlay([&](Renderer& r) { r.fillRect(Affine{}, {9.f, 9.f}, banner); });
+    EXPECT_EQ(drawnOver(1), 1);
+    EXPECT_EQ(drawnOver(1), 0);
+    banner.g = 9;
+    EXPECT_EQ(drawnOver(1), 1);
+    EXPECT_TRUE(drew(9)) << "replayed onto the renderer";
+    director().setOverlay(nullptr);
+}
+
+// On a real canvas, frames left out keep exactly the picture a full redraw makes.
+TEST_F(StillFrameTest, SkippedFramesLeaveTheSamePixelsAsAFullRedraw) {
+    auto canvas = Canvas::createHeadless({320.f, 568.f});
+    ASSERT_TRUE(canvas);
+    director().setOpenGLView(std::make_unique<View>("still", canvas->pixelSize()));
+    director().setRenderer(&canvas->renderer());
+    director().setBeforeDraw([&] { canvas->beginFrame(*director().getOpenGLView()); });
+    director().setAfterDraw([&] { canvas->endFrame(); });
+    auto grab = [&] {
+        int w = 0, h = 0;
+        return canvas->readPixels(w, h);
+    };
+    frames(1);
+    const std::vector<uint8_t> first = grab();
+    sprite->setVisible(false);
+    frames(1);
+    const std::vector<uint8_t> hidden = grab();
+    sprite->setVisible(true);
+    const uint64_t drawn = director().getDrawnFrames();
+    frames(3);
+    EXPECT_EQ(director().getDrawnFrames(), drawn + 1);
+    EXPECT_NE(hidden, first);
+    EXPECT_EQ(grab(), first);
+    director().requestRedraw();
+    frames(1);
+    EXPECT_EQ(grab(), first);
+    director().setRenderer(&renderer);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/core/Geometry.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Scheduler.h"
+#include "engine/core/DrawList.h"
 
 namespace engine {
 
@@ -41,7 +42,9 @@ public:
     // --- the frame loop ---
     // One frame of dt seconds: handed-over work, per-frame updates, timed actions, finished
     // transitions, drawing (when a renderer is set), then the release pool. Does nothing while the
-    // animation is stopped.
+    // animation is stopped. A frame whose drawing would be the same as the last frame drawn on
+    // the same renderer and view (nothing moved, showed, hid, changed picture, text or tint)
+    // records it, compares, and leaves the target alone: no before/after-draw call, no present.
     void mainLoop(float dt);
     void startAnimation() { animating_ = true; }
     void stopAnimation() { animating_ = false; }
@@ -62,12 +65,22 @@ public:
     // The renderer frames are drawn with; not owned; null draws nothing.
     void setRenderer(Renderer* renderer) { renderer_ = renderer; }
     Renderer* getRenderer() const { return renderer_; }
-    // Draws the running scene with the renderer now (what a frame's drawing phase does).
+    // Draws the running scene with the renderer now, whatever the last frame drew.
     void drawScene();
     // The design canvas size (640 x 1136 until a view says otherwise).
     Size getDesignSize() const;
-    // Called after each frame's drawing, e.g. to present or to grab pixels. Not owned.
+    // Called right before a frame draws, e.g. to clear the target. Not owned.
+    void setBeforeDraw(std::function<void()> fn) { beforeDraw_ = std::move(fn); }
+    // Called after each frame that drew, e.g. to present or to grab pixels. Not owned.
     void setAfterDraw(std::function<void()> fn) { afterDraw_ = std::move(fn); }
+    // Drawn over the running scene in every frame, and compared with it (the desktop's banner
+    // placeholder). Not owned.
+    void setOverlay(std::function<void(Renderer&)> fn) { overlay_ = std::move(fn); }
+    // The next frame draws even if nothing changed: the target lost its picture (a window exposed
+    // or its device reset) or someone drew over it.
+    void requestRedraw() { redraw_ = true; }
+    // Frames that drew since the last reset(); the others found nothing changed.
+    uint64_t getDrawnFrames() const { return drawnFrames_; }
 
     // --- services; each replaceable, real by default ---
     Scheduler& getScheduler() { return scheduler_; }
@@ -100,6 +113,7 @@ private:
     Director();
     ~Director();
     void runQueuedWork();
+    void drawFrame();
     void finishTransitionIfDone(float dt);
     void endTransition();
 
@@ -110,6 +124,20 @@ private:
     bool displayStats_ = false;
     double interval_ = 1.0 / 60.0;
     uint64_t frames_ = 0;
+    uint64_t drawnFrames_ = 0;
+
+    // What the last drawn frame put on its target, and where: a frame that would draw the same
+    // on the same target through the same view is left out.
+    struct Shown {
+        DrawList calls;
+        const Renderer* target = nullptr;
+        Rect viewport;
+        float scaleX = 0.f, scaleY = 0.f;
+        Size design;
+    };
+    Shown shown_;
+    DrawList frameCalls_;  // this frame's recording; kept to reuse its storage
+    bool redraw_ = true;
 
     std::mutex queueMutex_;
     std::vector<std::function<void()>> queue_;
@@ -119,7 +147,9 @@ private:
     EventDispatcher events_;
     std::unique_ptr<View> view_;
     Renderer* renderer_ = nullptr;
+    std::function<void()> beforeDraw_;
     std::function<void()> afterDraw_;
+    std::function<void(Renderer&)> overlay_;
     std::unique_ptr<UserDefault> settings_;
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<Clock> clock_;

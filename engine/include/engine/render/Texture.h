@@ -24,7 +24,8 @@ public:
     Size getContentSize() const { return {float(width_), float(height_)}; }
     // RGBA8 pixels, top row first.
     const std::vector<uint8_t>& pixels() const { return pixels_; }
-    // Bumped when the pixels change, so a renderer can refresh its copy.
+    // New whenever the pixels change, so a renderer can refresh its copy; unique across all
+    // textures of the process.
     uint64_t version() const { return version_; }
     void replacePixels(int width, int height, const uint8_t* rgba);
     // The renderer's own copy of the picture, opaque to everyone else. Its deleter belongs to the
@@ -38,7 +39,7 @@ private:
     ~Texture() override;
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> pixels_;
-    uint64_t version_ = 1;
+    uint64_t version_ = 0;
 };
 
 class TextureCache {
