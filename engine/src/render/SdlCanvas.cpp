@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "SdlRenderer.h"
 #include "engine/platform/Log.h"
@@ -132,6 +133,9 @@ void SdlRenderer::drawTexture(Texture& texture, const Rect& source, const Affine
     if (!tex) return;
     SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
     SDL_SetTextureAlphaMod(tex, tint.a);
+    // An opaque picture at full opacity replaces what is below: blending would give the same pixels
+    // the slow way (SDL's software renderer then takes its plain copy and stretch paths).
+    SDL_SetTextureBlendMode(tex, texture.isOpaque() && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     if (world.b == 0.f && world.c == 0.f) {
         // Axis-aligned, as every node is: a plain copy, mirrored by flags for negative scales.
         // (SDL's software renderer draws RenderGeometry quads through its triangle rasteriser,
@@ -183,6 +187,24 @@ void SdlRenderer::fillRect(const Affine& world, Size size, Color4B color) {
 
 namespace {
 
+// The GL renderer's name when the window's renderer draws through OpenGL emulated on the CPU
+// (Mesa's llvmpipe or softpipe); "" for a GPU or a renderer that is not OpenGL. Call right after
+// creating the renderer, while its context is current.
+std::string softwareGlName() {
+    SDL_GLContext context = SDL_GL_GetCurrentContext();
+    if (!context) return {};
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return {};
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString(kGlRenderer);
+    if (!name) return {};
+    std::string text(reinterpret_cast<const char*>(name));
+    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+        if (text.find(software) != std::string::npos) return text;
+    return {};
+}
+
 int toPixels(float v) { return std::max(1, int(std::lround(v))); }
 
 class SdlCanvas : public Canvas {
@@ -215,6 +237,16 @@ public:
                                   SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC);
         if (!sdl_) {
             log("canvas: no accelerated renderer (%s); drawing in software", SDL_GetError());
+        } else if (const std::string gl = softwareGlName(); !gl.empty() && !SDL_GetHint(SDL_HINT_RENDER_DRIVER)) {
+            // GL emulated on the CPU (a virtual display, no GPU driver) costs several times what
+            // SDL's own software drawing does for the same frames.
+            log("canvas: OpenGL is drawn in software (%s); using SDL's software renderer", gl.c_str());
+            SDL_DestroyRenderer(sdl_);
+            sdl_ = nullptr;
+        }
+        if (!sdl_) {
+            // The window's own pixels, not a GL texture standing in for them (unless asked for).
+            SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
             sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         }
         if (!sdl_) {

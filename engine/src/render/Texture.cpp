@@ -39,6 +39,8 @@ void Texture::replacePixels(int width, int height, const uint8_t* rgba) {
     height_ = height > 0 ? height : 0;
     pixels_.assign(rgba, rgba + static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4);
     version_ = g_nextVersion.fetch_add(1, std::memory_order_relaxed);
+    opaque_ = !pixels_.empty();
+    for (std::size_t i = 3; opaque_ && i < pixels_.size(); i += 4) opaque_ = pixels_[i] == 255;
 }
 
 bool decodeImage(const std::vector<uint8_t>& bytes, int& width, int& height, std::vector<uint8_t>& rgba) {

@@ -28,6 +28,9 @@ public:
     // textures of the process.
     uint64_t version() const { return version_; }
     void replacePixels(int width, int height, const uint8_t* rgba);
+    // True when every pixel is fully opaque: drawn untinted at full opacity it covers what is
+    // below, so a renderer may copy it without blending (the same pixels, far less work).
+    bool isOpaque() const { return opaque_; }
     // The renderer's own copy of the picture, opaque to everyone else. Its deleter belongs to the
     // renderer and must cope with the renderer being gone first.
     std::shared_ptr<void> rendererHandle;
@@ -40,6 +43,7 @@ private:
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> pixels_;
     uint64_t version_ = 0;
+    bool opaque_ = false;
 };
 
 class TextureCache {
