@@ -134,6 +134,46 @@ TEST_F(CanvasDraw, SpriteTextureAlphaAndTintMultiply) {
     rendertest::expectPixel(f, 20, 1136 - 20, Color4B{64, 0, uint8_t(200 * 191 / 255), 255}, "tinted sprite", 3);
 }
 
+// An opaque picture is copied without blending only where that gives the same pixels: at full
+// opacity (tinted or not); faded, it still blends with what is below.
+TEST_F(CanvasDraw, OpaquePicturesBlendWhenFadedAndCoverWhenNot) {
+    struct Case {
+        const char* what;
+        uint8_t opacity;
+        engine::Color3B tint;
+        Color4B want;
+    };
+    const Case cases[] = {
+        {"full opacity", 255, {255, 255, 255}, {200, 100, 50, 255}},
+        {"full opacity, tinted", 255, {255, 0, 255}, {200, 0, 50, 255}},
+        {"half opacity", 128, {255, 255, 255}, {100, 50, uint8_t(25 + 200 * 127 / 255), 255}},
+    };
+    std::vector<uint8_t> px(8 * 8 * 4);
+    for (std::size_t i = 0; i < px.size(); i += 4) {
+        px[i] = 200;
+        px[i + 1] = 100;
+        px[i + 2] = 50;
+        px[i + 3] = 255;
+    }
+    engine::RefPtr<engine::Texture> opaque = engine::Texture::createFromPixels(8, 8, px.data());
+    ASSERT_TRUE(opaque->isOpaque());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene()->removeAllChildren();
+        scene()->addChild(Box::create({640, 1136}, {0, 0, 200, 255}));
+        engine::Sprite* s = engine::Sprite::create();
+        s->setTexture(opaque.get());
+        s->setAnchorPoint({0, 0});
+        s->setScale(10.f);
+        s->setOpacity(c.opacity);
+        s->setColor(c.tint);
+        scene()->addChild(s);
+        Image f = draw();
+        rendertest::expectPixel(f, 40, 1136 - 40, c.want, "the picture", 3);
+        rendertest::expectPixel(f, 300, 300, Color4B{0, 0, 200, 255}, "background", 0);
+    }
+}
+
 // The show-all viewport for several window shapes: a full-canvas box must fill exactly the
 // viewport's pixels, and everything outside stays black.
 struct BarsCase {
