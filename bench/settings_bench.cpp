@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -29,61 +30,112 @@ struct TempStore {
     ~TempStore() { fs::remove_all(dir); }
 };
 
-void BM_UserDefaultFlush(benchmark::State& state) {
-    TempStore tmp("store");
-    engine::UserDefault s(tmp.path);
-    int32_t i = 0;
-    for (auto _ : state) {
-        ++i;
-        s.setIntegerForKey("ossan_create", 1700000000 + i);
-        s.setDoubleForKey("money", i * 1.5);
-        s.setIntegerForKey("now_exp", i);
-        s.setBoolForKey("bo2bai", i & 1);
-        s.setFloatForKey("2bai_siki", 60.f - static_cast<float>(i % 60));
-        s.setIntegerForKey("story_scene", i % 15);
-        if (!s.flush()) state.SkipWithError("flush failed");
-    }
-}
-BENCHMARK(BM_UserDefaultFlush);
 
-void BM_BareSqliteTransaction(benchmark::State& state) {
-    TempStore tmp("bare");
-    { engine::UserDefault create(tmp.path); }  // the store's own schema and header
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(tmp.path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-    sqlite3_stmt *begin, *commit, *upsert;
-    sqlite3_prepare_v3(db, "BEGIN IMMEDIATE", -1, SQLITE_PREPARE_PERSISTENT, &begin, nullptr);
-    sqlite3_prepare_v3(db, "COMMIT", -1, SQLITE_PREPARE_PERSISTENT, &commit, nullptr);
-    sqlite3_prepare_v3(db, "INSERT OR REPLACE INTO settings(key, type, value) VALUES(?1, ?2, ?3)", -1,
-                       SQLITE_PREPARE_PERSISTENT, &upsert, nullptr);
-    auto put = [&](const char* key, int type, auto value) {
-        sqlite3_bind_text(upsert, 1, key, -1, SQLITE_STATIC);
-        sqlite3_bind_int(upsert, 2, type);
-        if constexpr (std::is_floating_point_v<decltype(value)>)
-            sqlite3_bind_double(upsert, 3, value);
-        else
-            sqlite3_bind_int(upsert, 3, value);
-        sqlite3_step(upsert);
-        sqlite3_reset(upsert);
-    };
-    int32_t i = 0;
-    for (auto _ : state) {
-        ++i;
-        sqlite3_step(begin);
-        sqlite3_reset(begin);
+// The same six writes as one bare transaction on the store's own file format, with the pragmas
+// and prepared statements the store uses.
+class BareStore {
+public:
+    explicit BareStore(const std::string& path) {
+        { engine::UserDefault create(path); }  // the store's own schema and header
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+        sqlite3_prepare_v3(db_, "BEGIN IMMEDIATE", -1, SQLITE_PREPARE_PERSISTENT, &begin_, nullptr);
+        sqlite3_prepare_v3(db_, "COMMIT", -1, SQLITE_PREPARE_PERSISTENT, &commit_, nullptr);
+        sqlite3_prepare_v3(db_, "INSERT OR REPLACE INTO settings(key, type, value) VALUES(?1, ?2, ?3)", -1,
+                           SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr);
+    }
+    ~BareStore() {
+        for (sqlite3_stmt* s : {begin_, commit_, upsert_}) sqlite3_finalize(s);
+        sqlite3_close(db_);
+    }
+    // False when the commit failed.
+    bool write(int32_t i) {
+        sqlite3_step(begin_);
+        sqlite3_reset(begin_);
         put("ossan_create", 1, 1700000000 + i);
         put("money", 3, i * 1.5);
         put("now_exp", 1, i);
         put("bo2bai", 0, i & 1);
         put("2bai_siki", 2, 60.f - static_cast<float>(i % 60));
         put("story_scene", 1, i % 15);
-        if (sqlite3_step(commit) != SQLITE_DONE) state.SkipWithError("commit failed");
-        sqlite3_reset(commit);
+        const bool ok = sqlite3_step(commit_) == SQLITE_DONE;
+        sqlite3_reset(commit_);
+        return ok;
     }
-    for (sqlite3_stmt* s : {begin, commit, upsert}) sqlite3_finalize(s);
-    sqlite3_close(db);
+
+private:
+    template <typename T>
+    void put(const char* key, int type, T value) {
+        sqlite3_bind_text(upsert_, 1, key, -1, SQLITE_STATIC);
+        sqlite3_bind_int(upsert_, 2, type);
+        if constexpr (std::is_floating_point_v<T>)
+            sqlite3_bind_double(upsert_, 3, value);
+        else
+            sqlite3_bind_int(upsert_, 3, value);
+        sqlite3_step(upsert_);
+        sqlite3_reset(upsert_);
+    }
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt *begin_ = nullptr, *commit_ = nullptr, *upsert_ = nullptr;
+};
+
+// The store's six writes and flush.
+bool storeWrite(engine::UserDefault& s, int32_t i) {
+    s.setIntegerForKey("ossan_create", 1700000000 + i);
+    s.setDoubleForKey("money", i * 1.5);
+    s.setIntegerForKey("now_exp", i);
+    s.setBoolForKey("bo2bai", i & 1);
+    s.setFloatForKey("2bai_siki", 60.f - static_cast<float>(i % 60));
+    s.setIntegerForKey("story_scene", i % 15);
+    return s.flush();
+}
+
+void BM_BareSqliteTransaction(benchmark::State& state) {
+    TempStore tmp("bare");
+    BareStore bare(tmp.path);
+    int32_t i = 0;
+    for (auto _ : state)
+        if (!bare.write(++i)) state.SkipWithError("commit failed");
 }
 BENCHMARK(BM_BareSqliteTransaction);
+
+void BM_UserDefaultFlush(benchmark::State& state) {
+    TempStore tmp("store");
+    engine::UserDefault s(tmp.path);
+    int32_t i = 0;
+    for (auto _ : state)
+        if (!storeWrite(s, ++i)) state.SkipWithError("flush failed");
+}
+BENCHMARK(BM_UserDefaultFlush);
+
+// Both in turns on files of their own in the same folder, so the disk's moods hit them alike.
+// "ratio" is the store's time over the bare transaction's (wall time: the commit waits on the disk).
+void BM_FlushRatio(benchmark::State& state) {
+    using clock = std::chrono::steady_clock;
+    TempStore storeDir("ratio-store"), bareDir("ratio-bare");
+    engine::UserDefault store(storeDir.path);
+    BareStore bare(bareDir.path);
+    double storeSeconds = 0, bareSeconds = 0;
+    int32_t i = 0;
+    for (auto _ : state) {
+        ++i;
+        auto t0 = clock::now();
+        bool ok = storeWrite(store, i);
+        auto t1 = clock::now();
+        ok = bare.write(i) && ok;
+        auto t2 = clock::now();
+        if (!ok) {
+            state.SkipWithError("a commit failed");
+            return;
+        }
+        storeSeconds += std::chrono::duration<double>(t1 - t0).count();
+        bareSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double n = double(state.iterations());
+    state.counters["store_us"] = storeSeconds / n * 1e6;
+    state.counters["bare_us"] = bareSeconds / n * 1e6;
+    state.counters["ratio"] = bareSeconds > 0 ? storeSeconds / bareSeconds : 0;
+}
+BENCHMARK(BM_FlushRatio)->UseRealTime();
 
 }  // namespace
