@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstring>
@@ -70,14 +71,44 @@ TextureCache* TextureCache::getInstance() {
     return cache;
 }
 
+namespace {
+
+// What tells one version of a file from the next: its size, modification time (ns) and inode (a
+// file replaced by a rename is a new inode even when time stamps are too coarse to differ).
+struct FileStamp {
+    long long size = -1, time = -1, inode = -1;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stampOf(const std::string& path) {
+    FileStamp stamp;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return stamp;
+    stamp.size = static_cast<long long>(st.st_size);
+    stamp.time = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    stamp.inode = static_cast<long long>(st.st_ino);
+    return stamp;
+}
+
+}  // namespace
+
 Texture* TextureCache::addImage(const std::string& file) {
     std::string path = FileUtils::getInstance()->fullPathForFilename(file);
     if (path.empty()) {
         log("texture: image \"%s\" not found", file.c_str());
         return nullptr;
     }
+    const FileStamp stamp = stampOf(path);
     auto it = byPath_.find(path);
-    if (it != byPath_.end()) return it->second.get();
+    if (it != byPath_.end()) {
+        if (it->second.fileSize == stamp.size && it->second.fileTime == stamp.time &&
+            it->second.fileInode == stamp.inode) {
+            it->second.lastUse = ++uses_;
+            return it->second.texture.get();
+        }
+        // Rewritten since it was decoded: nodes showing the old picture keep it; lookups get the new.
+        erase(it);
+    }
     std::vector<uint8_t> bytes;
     int w = 0, h = 0;
     std::vector<uint8_t> rgba;
@@ -86,10 +117,58 @@ Texture* TextureCache::addImage(const std::string& file) {
         return nullptr;
     }
     Texture* t = Texture::createFromPixels(w, h, rgba.data());
-    byPath_[path] = t;
+    Entry entry;
+    entry.texture = t;
+    entry.bytes = t->pixels().size();
+    entry.fileSize = stamp.size;
+    entry.fileTime = stamp.time;
+    entry.fileInode = stamp.inode;
+    entry.lastUse = ++uses_;
+    bytes_ += entry.bytes;
+    byPath_[path] = std::move(entry);
+    trim();
     return t;
 }
 
-void TextureCache::removeAll() { byPath_.clear(); }
+void TextureCache::erase(std::map<std::string, Entry>::iterator it) {
+    bytes_ -= it->second.bytes;
+    byPath_.erase(it);
+}
+
+void TextureCache::invalidate(const std::string& fullPath) {
+    auto it = byPath_.find(fullPath);
+    if (it != byPath_.end()) erase(it);
+}
+
+void TextureCache::setBudget(std::size_t bytes) {
+    budget_ = bytes;
+    trim();
+}
+
+void TextureCache::trim() {
+    while (bytes_ > budget_) {
+        // The least recently used picture that only the cache holds; none left: over budget it stays.
+        auto victim = byPath_.end();
+        for (auto it = byPath_.begin(); it != byPath_.end(); ++it)
+            if (it->second.texture->referenceCount() == 1 &&
+                (victim == byPath_.end() || it->second.lastUse < victim->second.lastUse))
+                victim = it;
+        if (victim == byPath_.end()) return;
+        erase(victim);
+    }
+}
+
+void TextureCache::removeUnused() {
+    for (auto it = byPath_.begin(); it != byPath_.end();) {
+        auto next = std::next(it);
+        if (it->second.texture->referenceCount() == 1) erase(it);
+        it = next;
+    }
+}
+
+void TextureCache::removeAll() {
+    byPath_.clear();
+    bytes_ = 0;
+}
 
 }  // namespace engine

@@ -46,6 +46,9 @@ private:
     bool opaque_ = false;
 };
 
+// Decoded pictures by file, shared by every screen within a byte budget. A file is checked (size,
+// modification time, inode) on each lookup, so one rewritten during the run is decoded again, never
+// served stale. Main thread.
 class TextureCache {
 public:
     static TextureCache* getInstance();
@@ -53,10 +56,35 @@ public:
     // folders). Null, with a log line naming the file, when it is missing or cannot be decoded.
     // The cache keeps a reference; callers retain what they keep.
     Texture* addImage(const std::string& file);
+    // Forgets the picture at `fullPath` (as the file lookup gives it): the next addImage decodes
+    // the file again. For code that rewrites a picture file during the run.
+    void invalidate(const std::string& fullPath);
+    // Decoded bytes kept at most (64 MiB to begin with). Pictures no node holds go, least
+    // recently used first, whenever the cache holds more; pictures in use stay, whatever the cost.
+    void setBudget(std::size_t bytes);
+    std::size_t budget() const { return budget_; }
+    // Decoded bytes of every picture the cache holds now.
+    std::size_t bytesHeld() const { return bytes_; }
+    std::size_t size() const { return byPath_.size(); }
+    // Lets go of every picture no node holds (memory pressure).
+    void removeUnused();
     void removeAll();
 
 private:
-    std::map<std::string, RefPtr<Texture>> byPath_;
+    struct Entry {
+        RefPtr<Texture> texture;
+        std::size_t bytes = 0;
+        long long fileSize = -1;
+        long long fileTime = -1;  // modification time, nanoseconds
+        long long fileInode = -1;
+        uint64_t lastUse = 0;
+    };
+    void erase(std::map<std::string, Entry>::iterator it);
+    void trim();
+    std::map<std::string, Entry> byPath_;
+    std::size_t bytes_ = 0;
+    std::size_t budget_ = std::size_t(64) << 20;
+    uint64_t uses_ = 0;
 };
 
 // Draws the whole texture over the box (0,0)-(size) of a node placed by `world`.
