@@ -18,6 +18,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Random.h"
+#include "engine/render/TextCache.h"
 #include "engine/render/Texture.h"
 
 namespace desktop {
@@ -50,6 +51,7 @@ Host::~Host() {
     director->setOpenGLView(nullptr);
     app_.reset();
     engine::TextureCache::getInstance()->removeAll();
+    engine::TextCache::get().removeAll();
     canvas_.reset();
     if (!tempDataDir_.empty()) {
         std::error_code ec;
@@ -376,6 +378,11 @@ void Host::handleEvent(const SDL_Event& event, bool interactive, bool& quit) {
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
         director->requestRedraw();
+        return;
+    case SDL_APP_LOWMEMORY:
+        // Pictures and texts no screen shows now are made again when next needed.
+        engine::TextureCache::getInstance()->removeUnused();
+        engine::TextCache::get().removeUnused();
         return;
     case SDL_APP_WILLENTERBACKGROUND:
         if (interactive && !background_) enterBackground();

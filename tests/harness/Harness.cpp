@@ -12,6 +12,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Random.h"
 #include "engine/platform/UserDefault.h"
+#include "engine/render/TextCache.h"
 #include "engine/render/Texture.h"
 
 namespace fs = std::filesystem;
@@ -86,6 +87,7 @@ void EngineTest::resetDirector() {
 void EngineTest::TearDown() {
     engine::Director::getInstance()->reset();
     engine::TextureCache::getInstance()->removeAll();
+    engine::TextCache::get().removeAll();
     audio_ = nullptr;
     clock_ = nullptr;
     std::error_code ec;

@@ -12,6 +12,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
 #include "engine/render/Font.h"
+#include "engine/render/TextCache.h"
 
 namespace engine {
 
@@ -91,7 +92,26 @@ struct FontLibrary {
         return system;
     }
 
+    // The last answer of currentFile() and what it was found with: every text asks, and looking
+    // through the search folders costs a few file-system calls each time.
+    struct Resolved {
+        bool valid = false;
+        std::string explicitFile, root;
+        std::vector<std::string> search;
+        FontFile file;
+    } resolved;
+
     FontFile currentFile() {
+        auto* files = FileUtils::getInstance();
+        if (resolved.valid && resolved.explicitFile == explicitFile && resolved.root == files->getContentRoot() &&
+            resolved.search == files->getSearchPaths())
+            return resolved.file;
+        FontFile file = lookUpFile();
+        resolved = {true, explicitFile, files->getContentRoot(), files->getSearchPaths(), file};
+        return file;
+    }
+
+    FontFile lookUpFile() {
         auto* files = FileUtils::getInstance();
         if (!explicitFile.empty()) {
             std::string path = files->fullPathForFilename(explicitFile);
@@ -178,9 +198,8 @@ int fontPixelSize(float points) {
 }
 
 Size measureText(const std::string& text, float fontSize, float wrapWidth) {
-    TextLayout layout;
-    if (!layoutText(sanitizeUtf8(text), fontPixelSize(fontSize), wrapWidth, layout)) return {};
-    return {float(layout.width), float(layout.height)};
+    std::shared_ptr<const TextLayout> layout = TextCache::get().layout(sanitizeUtf8(text), fontPixelSize(fontSize), wrapWidth);
+    return {float(layout->width), float(layout->height)};
 }
 
 std::vector<std::string> wrapText(const std::string& text, float fontSize, float wrapWidth, const std::string& breakAs) {

@@ -6,6 +6,7 @@
 #include "TextRenderer.h"
 #include "engine/core/Renderer.h"
 #include "engine/render/Font.h"
+#include "engine/render/TextCache.h"
 
 namespace engine {
 
@@ -21,7 +22,7 @@ Label* Label::create(const std::string& text, float fontSize) {
 bool Label::init() {
     if (!Node::init()) return false;
     setAnchorPoint({0.5f, 0.5f});
-    layout_ = std::make_unique<TextLayout>();
+    layout_ = std::make_shared<TextLayout>();
     return true;
 }
 
@@ -71,8 +72,8 @@ void Label::setDimensions(Size box) {
 void Label::setContentSize(Size s) { setDimensions(s); }
 
 void Label::relayout() {
-    if (!layout_) layout_ = std::make_unique<TextLayout>();
-    layoutText(sanitizeUtf8(text_), fontPixelSize(fontSize_), box_.width, *layout_, breakAs_.empty() ? nullptr : &breakAs_);
+    shown_ = sanitizeUtf8(text_);
+    layout_ = TextCache::get().layout(shown_, fontPixelSize(fontSize_), box_.width, breakAs_);
     fontGeneration_ = fontGeneration();
     textSize_ = {float(layout_->width), float(layout_->height)};
     Size content = textSize_;
@@ -85,14 +86,12 @@ void Label::refresh() {
     if (fontGeneration_ != fontGeneration()) relayout();
     if (!dirty_) return;
     dirty_ = false;
-    std::vector<uint8_t> rgba;
     LineAlign align = hAlign_ == TextHAlign::Center  ? LineAlign::Center
                       : hAlign_ == TextHAlign::Right ? LineAlign::Right
                                                      : LineAlign::Left;
-    renderText(*layout_, fontPixelSize(fontSize_), Color3B{textColor_.r, textColor_.g, textColor_.b}, align, rgba);
-    const int w = layout_->width, h = layout_->height;
-    if (rendered_) rendered_->replacePixels(w, h, rgba.data());
-    else rendered_ = Texture::createFromPixels(w, h, rgba.data());
+    // Shared with every label showing the same text the same way; never changed in place.
+    rendered_ = TextCache::get().picture(shown_, fontPixelSize(fontSize_), box_.width, breakAs_,
+                                         Color3B{textColor_.r, textColor_.g, textColor_.b}, align);
 }
 
 void Label::draw(Renderer& renderer, const Affine& world, uint8_t opacity) {

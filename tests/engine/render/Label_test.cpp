@@ -291,11 +291,12 @@ TEST_F(LabelDraw, UnchangedLabelDoesNotRenderAgain) {
     Label* l = place("缓存", 30, 100, 100);
     frames(1);
     draw();
-    engine::Texture* t = l->getRenderedTexture();
-    ASSERT_NE(t, nullptr);
-    const uint64_t v = t->version();
+    ASSERT_NE(l->getRenderedTexture(), nullptr);
+    // Pictures are shared and never changed in place: a new rendering is a new version.
+    auto version = [&] { return l->getRenderedTexture()->version(); };
+    const uint64_t v = version();
     for (int i = 0; i < 5; ++i) draw();
-    EXPECT_EQ(t->version(), v) << "redrawn without a change";
+    EXPECT_EQ(version(), v) << "redrawn without a change";
 
     l->setString("缓存");
     l->setFontSize(30);
@@ -304,7 +305,7 @@ TEST_F(LabelDraw, UnchangedLabelDoesNotRenderAgain) {
     l->setPosition(50, 50);
     l->setOpacity(10);
     draw();
-    EXPECT_EQ(t->version(), v) << "rendered again for a change that needs no new pixels";
+    EXPECT_EQ(version(), v) << "rendered again for a change that needs no new pixels";
 
     struct Change {
         const char* name;
@@ -317,14 +318,14 @@ TEST_F(LabelDraw, UnchangedLabelDoesNotRenderAgain) {
         {"box", [&] { l->setDimensions({50, 0}); }},
         {"alignment", [&] { l->setAlignment(engine::TextHAlign::Right, engine::TextVAlign::Bottom); }},
     };
-    uint64_t last = t->version();
+    uint64_t last = version();
     for (const Change& c : changes) {
         c.apply();
         draw();
-        EXPECT_GT(t->version(), last) << c.name;
-        last = t->version();
+        EXPECT_GT(version(), last) << c.name;
+        last = version();
         draw();
-        EXPECT_EQ(t->version(), last) << c.name << " then nothing";
+        EXPECT_EQ(version(), last) << c.name << " then nothing";
     }
 }
 

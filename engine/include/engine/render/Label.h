@@ -67,7 +67,8 @@ private:
     bool dirty_ = true;
     RefPtr<Texture> rendered_;
     Size textSize_;  // the rendered text's own size, for alignment in the box
-    std::unique_ptr<TextLayout> layout_;
+    std::string shown_;  // the text as drawn (made safe)
+    std::shared_ptr<const TextLayout> layout_;  // shared through the text cache
     uint64_t fontGeneration_ = 0;  // the font the layout was made with
 };
 

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Harness.h"
+#include "engine/render/Label.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Renderer.h"
+#include "engine/render/TextCache.h"
+#include "engine/render/Texture.h"
+
+using namespace engine;
+
+namespace {
+
+class NullRenderer : public Renderer {
+public:
+    void drawTexture(Texture&, const Rect&, const Affine&, Size, Color4B) override {}
+    void fillRect(const Affine&, Size, Color4B) override {}
+};
+
+class TextCacheTest : public harness::EngineTest {
+protected:
+    void TearDown() override {
+        cache().setBudget(std::size_t(16) << 20);
+        EngineTest::TearDown();
+    }
+    static TextCache& cache() { return TextCache::get(); }
+    // The picture a label of this text shows once drawn.
+    Texture* shown(Label* label) {
+        label->visit(renderer, Affine{}, 255, false);
+        return label->getRenderedTexture();
+    }
+    NullRenderer renderer;
+};
+
+TEST_F(TextCacheTest, LabelsShowingTheSameTextTheSameWayShareOnePicture) {
+    RefPtr<Label> a = Label::create("同一行字", 28);
+    Texture* picture = shown(a.get());
+    ASSERT_NE(picture, nullptr);
+    struct Case {
+        const char* what;
+        std::function<void(Label*)> look;
+        bool shared;
+    };
+    const Case cases[] = {
+        {"the same", [](Label*) {}, true},
+        {"moved, faded, other alpha", [](Label* l) {
+             l->setPosition(9.f, 9.f);
+             l->setOpacity(40);
+             l->setTextColor({255, 255, 255, 90});
+         }, true},
+        {"another colour", [](Label* l) { l->setTextColor({255, 0, 0, 255}); }, false},
+        {"another size", [](Label* l) { l->setFontSize(29); }, false},
+        {"centred lines", [](Label* l) { l->setAlignment(TextHAlign::Center, TextVAlign::Top); }, false},
+        {"a wrapping box", [](Label* l) { l->setDimensions({60.f, 0.f}); }, false},
+        {"another text", [](Label* l) { l->setString("另一行字"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RefPtr<Label> b = Label::create("同一行字", 28);
+        c.look(b.get());
+        EXPECT_EQ(shown(b.get()) == picture, c.shared);
+    }
+    EXPECT_EQ(a->getRenderedTexture(), picture) << "the first label's picture is left as it was";
+}
+
+TEST_F(TextCacheTest, OverBudgetPicturesNoLabelShowsGoAndShownOnesStay) {
+    RefPtr<Label> kept = Label::create("留下", 40);
+    Texture* keptPicture = shown(kept.get());
+    ASSERT_NE(keptPicture, nullptr);
+    uint64_t goneVersion = 0;
+    {
+        RefPtr<Label> passing = Label::create("过客", 40);
+        goneVersion = shown(passing.get())->version();
+    }
+    AutoreleasePool::drain();
+    EXPECT_EQ(cache().pictureCount(), 2u);
+    cache().setBudget(1);
+    EXPECT_EQ(cache().pictureCount(), 1u);
+    EXPECT_EQ(cache().bytesHeld(), keptPicture->pixels().size());
+    RefPtr<Label> again = Label::create("过客", 40);
+    EXPECT_NE(shown(again.get())->version(), goneVersion) << "made anew";
+    EXPECT_EQ(shown(kept.get()), keptPicture);
+}
+
+TEST_F(TextCacheTest, MemoryPressureKeepsOnlyWhatLabelsShow) {
+    RefPtr<Label> kept = Label::create("留下", 40);
+    Texture* keptPicture = shown(kept.get());
+    {
+        RefPtr<Label> passing = Label::create("过客", 40);
+        shown(passing.get());
+    }
+    AutoreleasePool::drain();
+    cache().removeUnused();
+    EXPECT_EQ(cache().pictureCount(), 1u);
+    EXPECT_EQ(shown(kept.get()), keptPicture);
+}
+
+}  // namespace
