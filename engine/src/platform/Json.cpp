@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ParseMemo.h"
+
 namespace engine {
 
 namespace {
@@ -37,15 +39,22 @@ Json Json::parse(const std::string& text, std::string& err) {
         err = "NUL byte at offset " + std::to_string(nul);
         return Json();
     }
-    auto doc = std::make_shared<Tree>();
-    try {
-        *doc = Tree::parse(text, nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/false);
-    } catch (const Tree::exception& e) {
-        err = e.what();
-        return Json();
+    // Documents are immutable, so one parsed from the same text before is as good as a new one.
+    static ParseMemo<Tree>* memo = new ParseMemo<Tree>();  // process-wide, like the content it holds
+    std::shared_ptr<const Tree> kept = memo->find(text);
+    if (!kept) {
+        auto doc = std::make_shared<Tree>();
+        try {
+            *doc = Tree::parse(text, nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/false);
+        } catch (const Tree::exception& e) {
+            err = e.what();
+            return Json();
+        }
+        kept = std::move(doc);
+        memo->put(text, kept);
     }
-    const Tree* root = doc.get();
-    return Json(std::shared_ptr<const void>(std::move(doc), root));
+    const Tree* root = kept.get();
+    return Json(std::shared_ptr<const void>(std::move(kept), root));
 }
 
 bool Json::is_null() const { return !node_ || tree(node_)->is_null(); }

@@ -15,6 +15,7 @@
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Text.h"
+#include "platform/ParseMemo.h"
 
 namespace engine {
 
@@ -433,13 +434,22 @@ Node* SceneReader::createNodeWithFile(const std::string& name) {
         loader.fileFault("cannot be read");
         return nullptr;
     }
-    json doc;
-    try {
-        doc = json::parse(bytes.begin(), bytes.end());
-    } catch (const json::exception& e) {
-        loader.fileFault("not JSON: %s", e.what());
-        return nullptr;
+    // A layout file shown again unchanged is not parsed again (a tree is never changed once read).
+    static ParseMemo<json>* memo = new ParseMemo<json>();  // process-wide, like the content it holds
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::shared_ptr<const json> parsed = memo->find(text);
+    if (!parsed) {
+        auto fresh = std::make_shared<json>();
+        try {
+            *fresh = json::parse(bytes.begin(), bytes.end());
+        } catch (const json::exception& e) {
+            loader.fileFault("not JSON: %s", e.what());
+            return nullptr;
+        }
+        parsed = fresh;
+        memo->put(text, parsed);
     }
+    const json& doc = *parsed;
     if (!doc.is_object()) {
         loader.fileFault("the top level should be an object with \"version\" and \"root\"");
         return nullptr;

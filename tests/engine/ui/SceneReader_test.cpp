@@ -260,6 +260,22 @@ TEST_F(SceneReaderTest, EachFaultIsLoggedWithTheFileAndNodeAndTheRestIsBuilt) {
     }
 }
 
+// Layouts read again are not parsed again, but a file changed during the run is read as it is now,
+// also when it changes back.
+TEST_F(SceneReaderTest, AFileChangedDuringTheRunIsBuiltFromItsNewText) {
+    useContent(dataDir(), {""});
+    auto layout = [&](const char* name) {
+        std::ofstream(dataDir() + "changing.csb", std::ios::trunc)
+            << R"({ "version": 1, "root": { "type": "Node", "name": ")" << name << R"(" } })";
+        RefPtr<Node> n = SceneReader::createNodeWithFile("changing.csb");
+        return n ? n->getName() : std::string("(none)");
+    };
+    for (const char* name : {"first", "first", "second", "first"}) EXPECT_EQ(layout(name), name);
+    std::ofstream(dataDir() + "changing.csb", std::ios::trunc) << "{ broken";
+    EXPECT_EQ(SceneReader::createNodeWithFile("changing.csb"), nullptr);
+    EXPECT_TRUE(logs().contains("not JSON"));
+}
+
 TEST_F(SceneReaderTest, TooDeepATreeIsCutOffNotRecursedWithoutEnd) {
     useContent(dataDir(), {""});
     std::ofstream(dataDir() + "deep.csb") << nested(5000);

@@ -1,0 +1,64 @@
+// Results of parsing content, kept by the exact bytes they came from: a screen built again from
+// an unchanged file skips the parse, while a changed file (other bytes) is parsed afresh, so a
+// result is never stale. Only immutable results belong here. Bounded by the bytes of text kept,
+// least recently used out first. Private to the engine; any thread.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+template <class T>
+class ParseMemo {
+public:
+    explicit ParseMemo(std::size_t maxBytes = std::size_t(2) << 20) : maxBytes_(maxBytes) {}
+
+    // The result kept for exactly these bytes; null when there is none.
+    std::shared_ptr<const T> find(std::string_view bytes) {
+        const std::size_t hash = std::hash<std::string_view>{}(bytes);
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (it->hash != hash || it->bytes != bytes) continue;
+            entries_.splice(entries_.begin(), entries_, it);
+            return it->value;
+        }
+        return nullptr;
+    }
+
+    void put(std::string_view bytes, std::shared_ptr<const T> value) {
+        if (bytes.size() > maxBytes_) return;
+        const std::size_t hash = std::hash<std::string_view>{}(bytes);
+        std::lock_guard<std::mutex> lock(mutex_);
+        entries_.push_front(Entry{hash, std::string(bytes), std::move(value)});
+        held_ += bytes.size();
+        while (held_ > maxBytes_) {
+            held_ -= entries_.back().bytes.size();
+            entries_.pop_back();
+        }
+    }
+
+    void clear() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        entries_.clear();
+        held_ = 0;
+    }
+
+private:
+    struct Entry {
+        std::size_t hash;
+        std::string bytes;
+        std::shared_ptr<const T> value;
+    };
+    std::mutex mutex_;
+    std::list<Entry> entries_;  // most recently used first
+    std::size_t held_ = 0;
+    const std::size_t maxBytes_;
+};
+
+}  // namespace engine
