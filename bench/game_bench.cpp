@@ -1,6 +1,7 @@
 // The game's own hot paths: a frame of the collection screen with 30 hearts in flight (update
 // alone, and update with the software draw), and creating the main screen (data load, parse and
-// scene file) against only reading the same files' bytes.
+// scene file): warm, against only reading the same files' bytes; cold (nothing kept from an
+// earlier screen), against decoding its pictures and parsing its files with the same libraries.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -22,6 +23,14 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/Random.h"
 #include "engine/render/Canvas.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/ContentCache.h"
+
+#include <SDL.h>
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <pugixml.hpp>
+#include <vector>
 
 namespace {
 
@@ -151,5 +160,91 @@ void BM_ReadMainScreenFiles(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReadMainScreenFiles)->Unit(benchmark::kMicrosecond);
+
+void readMainScreenFiles() {
+    FileUtils* files = FileUtils::getInstance();
+    for (const char* name : {"story.json", "subtitle.json", "GameScene.csb", "kirakira.plist"})
+        benchmark::DoNotOptimize(files->getStringFromFile(name));
+}
+
+// Warm (the screen was shown before) against the bare reads, in turns so noise hits both alike.
+void BM_MainScreenRatio(benchmark::State& state) {
+    using clock = std::chrono::steady_clock;
+    World w;
+    AutoreleasePool::drain();
+    GameScene::createScene();  // once before: what a second visit finds
+    AutoreleasePool::drain();
+    double createSeconds = 0, readSeconds = 0;
+    for (auto _ : state) {
+        auto t0 = clock::now();
+        benchmark::DoNotOptimize(GameScene::createScene());
+        AutoreleasePool::drain();
+        auto t1 = clock::now();
+        readMainScreenFiles();
+        auto t2 = clock::now();
+        createSeconds += std::chrono::duration<double>(t1 - t0).count();
+        readSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double n = double(state.iterations());
+    state.counters["create_us"] = createSeconds / n * 1e6;
+    state.counters["read_us"] = readSeconds / n * 1e6;
+    state.counters["ratio"] = readSeconds > 0 ? createSeconds / readSeconds : 0;
+}
+BENCHMARK(BM_MainScreenRatio)->Unit(benchmark::kMicrosecond);
+
+// What the first showing cannot avoid: every picture it shows decoded with SDL2_image, its data
+// and layout files parsed with nlohmann-json, the sparkle's description with pugixml.
+void decodeAndParseMainScreenFiles(const std::vector<std::string>& pictures) {
+    FileUtils* files = FileUtils::getInstance();
+    for (const std::string& p : pictures) {
+        std::vector<uint8_t> bytes, rgba;
+        int width = 0, height = 0;
+        files->getDataFromFile(p, bytes);
+        decodeImage(bytes, width, height, rgba);
+        benchmark::DoNotOptimize(rgba.data());
+    }
+    for (const char* name : {"story.json", "subtitle.json", "GameScene.csb"})
+        benchmark::DoNotOptimize(nlohmann::json::parse(files->getStringFromFile(name)));
+    std::string plist = files->getStringFromFile("kirakira.plist");
+    pugi::xml_document doc;
+    benchmark::DoNotOptimize(doc.load_buffer(plist.data(), plist.size()));
+}
+
+// Cold (every cache emptied first) against decoding and parsing alone, in turns.
+void BM_MainScreenFirstTimeRatio(benchmark::State& state) {
+    using clock = std::chrono::steady_clock;
+    World w;
+    releaseAllContent();
+    GameScene::createScene();
+    AutoreleasePool::drain();
+    // The pictures the screen shows: those the first showing put in the cache.
+    std::vector<std::string> pictures;
+    for (const char* name : {"arrow_down.png", "bar_bg.png", "bar_fill.png", "bg_main.png",
+                                    "bonus_cooldown.png", "bonus_normal.png", "bonus_running.png", "btn_get.png",
+                                    "btn_get_disabled.png", "btn_get_pressed.png", "btn_history.png",
+                                    "btn_history_disabled.png", "btn_history_pressed.png", "btn_story.png",
+                                    "btn_story_disabled.png", "btn_story_pressed.png", "btn_tweet.png",
+                                    "btn_tweet_disabled.png", "btn_tweet_pressed.png", "spark.png", "story_1.png"})
+        pictures.push_back(name);
+    const std::size_t cached = TextureCache::getInstance()->size();
+    double createSeconds = 0, aloneSeconds = 0;
+    for (auto _ : state) {
+        releaseAllContent();
+        auto t0 = clock::now();
+        benchmark::DoNotOptimize(GameScene::createScene());
+        AutoreleasePool::drain();
+        auto t1 = clock::now();
+        decodeAndParseMainScreenFiles(pictures);
+        auto t2 = clock::now();
+        createSeconds += std::chrono::duration<double>(t1 - t0).count();
+        aloneSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double n = double(state.iterations());
+    state.counters["pictures"] = double(cached);  // should match the list above
+    state.counters["create_us"] = createSeconds / n * 1e6;
+    state.counters["alone_us"] = aloneSeconds / n * 1e6;
+    state.counters["ratio"] = aloneSeconds > 0 ? createSeconds / aloneSeconds : 0;
+}
+BENCHMARK(BM_MainScreenFirstTimeRatio)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

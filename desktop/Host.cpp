@@ -18,8 +18,8 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Random.h"
-#include "engine/render/TextCache.h"
 #include "engine/render/Texture.h"
+#include "engine/ui/ContentCache.h"
 
 namespace desktop {
 
@@ -50,8 +50,7 @@ Host::~Host() {
     director->setRenderer(nullptr);
     director->setOpenGLView(nullptr);
     app_.reset();
-    engine::TextureCache::getInstance()->removeAll();
-    engine::TextCache::get().removeAll();
+    engine::releaseAllContent();
     canvas_.reset();
     if (!tempDataDir_.empty()) {
         std::error_code ec;
@@ -380,9 +379,7 @@ void Host::handleEvent(const SDL_Event& event, bool interactive, bool& quit) {
         director->requestRedraw();
         return;
     case SDL_APP_LOWMEMORY:
-        // Pictures and texts no screen shows now are made again when next needed.
-        engine::TextureCache::getInstance()->removeUnused();
-        engine::TextCache::get().removeUnused();
+        engine::releaseUnusedContent();
         return;
     case SDL_APP_WILLENTERBACKGROUND:
         if (interactive && !background_) enterBackground();

@@ -12,8 +12,8 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Random.h"
 #include "engine/platform/UserDefault.h"
-#include "engine/render/TextCache.h"
 #include "engine/render/Texture.h"
+#include "engine/ui/ContentCache.h"
 
 namespace fs = std::filesystem;
 
@@ -86,8 +86,7 @@ void EngineTest::resetDirector() {
 
 void EngineTest::TearDown() {
     engine::Director::getInstance()->reset();
-    engine::TextureCache::getInstance()->removeAll();
-    engine::TextCache::get().removeAll();
+    engine::releaseAllContent();
     audio_ = nullptr;
     clock_ = nullptr;
     std::error_code ec;

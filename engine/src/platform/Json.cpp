@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ParseMemo.h"
+#include "engine/platform/ParseMemo.h"
 
 namespace engine {
 
@@ -15,6 +15,11 @@ namespace {
 using Tree = nlohmann::json;
 
 const std::string kEmptyText;
+
+ParseMemo<Tree>& keptDocuments() {
+    static auto* memo = new ParseMemo<Tree>();  // process-wide, like the content it holds
+    return *memo;
+}
 
 const Tree* tree(const std::shared_ptr<const void>& node) {
     return static_cast<const Tree*>(node.get());
@@ -40,7 +45,7 @@ Json Json::parse(const std::string& text, std::string& err) {
         return Json();
     }
     // Documents are immutable, so one parsed from the same text before is as good as a new one.
-    static ParseMemo<Tree>* memo = new ParseMemo<Tree>();  // process-wide, like the content it holds
+    ParseMemo<Tree>* memo = &keptDocuments();
     std::shared_ptr<const Tree> kept = memo->find(text);
     if (!kept) {
         auto doc = std::make_shared<Tree>();
@@ -56,6 +61,8 @@ Json Json::parse(const std::string& text, std::string& err) {
     const Tree* root = kept.get();
     return Json(std::shared_ptr<const void>(std::move(kept), root));
 }
+
+void Json::releaseKeptDocuments() { keptDocuments().clear(); }
 
 bool Json::is_null() const { return !node_ || tree(node_)->is_null(); }
 bool Json::is_bool() const { return node_ && tree(node_)->is_boolean(); }

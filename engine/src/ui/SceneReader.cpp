@@ -11,11 +11,11 @@
 #include "engine/render/Sprite.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/ParseMemo.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Text.h"
-#include "platform/ParseMemo.h"
 
 namespace engine {
 
@@ -422,6 +422,17 @@ void Loader::readChildren(const json& j, Node* n, int depth) {
 
 }  // namespace
 
+namespace {
+
+ParseMemo<json>& keptLayouts() {
+    static auto* memo = new ParseMemo<json>();  // process-wide, like the content it holds
+    return *memo;
+}
+
+}  // namespace
+
+void SceneReader::releaseKeptFiles() { keptLayouts().clear(); }
+
 Node* SceneReader::createNodeWithFile(const std::string& name) {
     Loader loader(name);
     std::string path = FileUtils::getInstance()->fullPathForFilename(name);
@@ -435,7 +446,7 @@ Node* SceneReader::createNodeWithFile(const std::string& name) {
         return nullptr;
     }
     // A layout file shown again unchanged is not parsed again (a tree is never changed once read).
-    static ParseMemo<json>* memo = new ParseMemo<json>();  // process-wide, like the content it holds
+    ParseMemo<json>* memo = &keptLayouts();
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     std::shared_ptr<const json> parsed = memo->find(text);
     if (!parsed) {

@@ -19,6 +19,9 @@ public:
     // Parses standard JSON (no comments, no NaN). On success `err` is cleared; on bad text the
     // result is null and `err` says why.
     static Json parse(const std::string& text, std::string& err);
+    // Documents parsed before are kept (by their exact text) and handed out again for the same
+    // text; this lets go of them (values still in use stay valid).
+    static void releaseKeptDocuments();
 
     bool is_null() const;
     bool is_bool() const;

@@ -17,6 +17,9 @@ public:
     // not an object is left out with its subtree; a property of the wrong type is ignored and the
     // node keeps its default. Every fault gives a log line naming the file and the node. Never throws.
     static Node* createNodeWithFile(const std::string& name);
+    // A file read again with the same bytes is not parsed again; this lets go of the parsed files
+    // kept for that.
+    static void releaseKeptFiles();
 
     // While on, the full path of every file a root was built from is appended to loadedPaths().
     // Off by default. Main thread only.

@@ -1,7 +1,7 @@
 // Results of parsing content, kept by the exact bytes they came from: a screen built again from
 // an unchanged file skips the parse, while a changed file (other bytes) is parsed afresh, so a
 // result is never stale. Only immutable results belong here. Bounded by the bytes of text kept,
-// least recently used out first. Private to the engine; any thread.
+// least recently used out first. Any thread.
 #pragma once
 
 #include <cstddef>
