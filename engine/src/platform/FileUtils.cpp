@@ -39,20 +39,45 @@ void FileUtils::setSearchPaths(const std::vector<std::string>& folders) {
     search_ = folders;
 }
 
+namespace {
+
+bool isRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// `path` without "." and ".." steps or doubled slashes, so every name reaching one file gives the
+// same path. Most paths have none: those are taken as they are.
+std::string normal(std::string path) {
+    if (path.find("/.") == std::string::npos && path.find("//") == std::string::npos && path.rfind("./", 0) != 0)
+        return path;
+    return fs::path(path).lexically_normal().string();
+}
+
+// dir + '/' + name, without doubling a slash dir already ends in.
+void join(std::string& out, const std::string& dir, const std::string& name) {
+    out = dir;
+    if (!out.empty() && out.back() != '/') out += '/';
+    out += name;
+}
+
+}  // namespace
+
+// Plain strings and one stat per folder tried: every picture, layout and data file of a screen is
+// looked up here each time the screen is made.
 std::string FileUtils::fullPathForFilename(const std::string& name) const {
     if (name.empty()) return {};
-    std::error_code ec;
-    fs::path p(name);
-    if (p.is_absolute()) return fs::is_regular_file(p, ec) ? name : std::string();
+    if (name[0] == '/') return isRegularFile(name) ? name : std::string();
     std::lock_guard<std::mutex> lock(mutex_);
-    fs::path root(root_);
+    std::string dir, candidate;
     for (const auto& folder : search_) {
-        fs::path dir = fs::path(folder).is_absolute() ? fs::path(folder) : root / folder;
-        fs::path candidate = dir / p;
-        if (fs::is_regular_file(candidate, ec)) return candidate.lexically_normal().string();
+        if (!folder.empty() && folder[0] == '/') dir = folder;
+        else join(dir, root_, folder);
+        join(candidate, dir, name);
+        if (isRegularFile(candidate)) return normal(candidate);
     }
-    fs::path candidate = root / p;
-    if (fs::is_regular_file(candidate, ec)) return candidate.lexically_normal().string();
+    join(candidate, root_, name);
+    if (isRegularFile(candidate)) return normal(candidate);
     return {};
 }
 

@@ -92,13 +92,35 @@ FileStamp stampOf(const std::string& path) {
 
 }  // namespace
 
+std::string TextureCache::resolve(const std::string& file) {
+    FileUtils* files = FileUtils::getInstance();
+    // Names are looked up once per set of search folders: a name is asked for again each time a
+    // screen is made, and the search tries a folder after another. (The stamp below still checks
+    // the file itself every time.)
+    if (lookupRoot_ != files->getContentRoot() || lookupFolders_ != files->getSearchPaths()) {
+        pathOf_.clear();
+        lookupRoot_ = files->getContentRoot();
+        lookupFolders_ = files->getSearchPaths();
+    }
+    auto known = pathOf_.find(file);
+    if (known != pathOf_.end()) return known->second;
+    std::string path = files->fullPathForFilename(file);
+    if (!path.empty()) pathOf_.emplace(file, path);
+    return path;
+}
+
 Texture* TextureCache::addImage(const std::string& file) {
-    std::string path = FileUtils::getInstance()->fullPathForFilename(file);
+    std::string path = resolve(file);
+    FileStamp stamp = stampOf(path);
+    if (!path.empty() && stamp.size < 0) {
+        pathOf_.erase(file);  // gone from where it was found: look again
+        path = resolve(file);
+        stamp = stampOf(path);
+    }
     if (path.empty()) {
         log("texture: image \"%s\" not found", file.c_str());
         return nullptr;
     }
-    const FileStamp stamp = stampOf(path);
     auto it = byPath_.find(path);
     if (it != byPath_.end()) {
         if (it->second.fileSize == stamp.size && it->second.fileTime == stamp.time &&
@@ -168,6 +190,7 @@ void TextureCache::removeUnused() {
 
 void TextureCache::removeAll() {
     byPath_.clear();
+    pathOf_.clear();
     bytes_ = 0;
 }
 

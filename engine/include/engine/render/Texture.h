@@ -79,9 +79,13 @@ private:
         long long fileInode = -1;
         uint64_t lastUse = 0;
     };
+    std::string resolve(const std::string& file);
     void erase(std::map<std::string, Entry>::iterator it);
     void trim();
     std::map<std::string, Entry> byPath_;
+    std::map<std::string, std::string> pathOf_;  // name asked for -> full path found
+    std::string lookupRoot_;                     // the lookup pathOf_ was found with
+    std::vector<std::string> lookupFolders_;
     std::size_t bytes_ = 0;
     std::size_t budget_ = std::size_t(64) << 20;
     uint64_t uses_ = 0;
