@@ -108,13 +108,15 @@ SDL_Texture* SdlRenderer::textureFor(Texture& texture) {
         });
         texture.rendererOwner = alive_.get();
     }
-    // The renderers here draw ARGB8888 fastest; the engine keeps RGBA bytes.
-    static UploadScratch scratch;
+    // The renderers here draw ARGB8888 fastest; the engine keeps RGBA bytes. (A picture is
+    // uploaded once, so the converted copy is not worth keeping between uploads.)
+    UploadScratch scratch;
     scratch.argb.resize(static_cast<std::size_t>(w) * h * 4);
     SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, texture.pixels().data(), w * 4, SDL_PIXELFORMAT_ARGB8888,
                       scratch.argb.data(), w * 4);
     SDL_UpdateTexture(target, nullptr, scratch.argb.data(), w * 4);
     texture.rendererVersion = texture.version();
+    texture.releaseDecodedPixels();  // a picture from a file need not be kept twice
     return target;
 }
 

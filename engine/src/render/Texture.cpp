@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -35,13 +36,44 @@ void drawWholeTexture(Renderer& renderer, Texture& texture, const Affine& world,
     renderer.drawTexture(texture, Rect(0.f, 0.f, float(texture.getWidth()), float(texture.getHeight())), world, size, tint);
 }
 
+Texture* Texture::createDecoded(std::vector<uint8_t> encoded, int width, int height, std::vector<uint8_t> rgba) {
+    auto* t = new Texture();
+    t->adopt(width, height, std::move(rgba));
+    t->encoded_ = std::move(encoded);
+    t->autorelease();
+    return t;
+}
+
 void Texture::replacePixels(int width, int height, const uint8_t* rgba) {
+    const std::size_t n = static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0)) * 4;
+    adopt(width, height, std::vector<uint8_t>(rgba, rgba + n));
+    encoded_.clear();  // the pixels are the picture now
+}
+
+void Texture::adopt(int width, int height, std::vector<uint8_t> rgba) {
     width_ = width > 0 ? width : 0;
     height_ = height > 0 ? height : 0;
-    pixels_.assign(rgba, rgba + static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4);
+    pixels_ = std::move(rgba);
+    pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4);
     version_ = g_nextVersion.fetch_add(1, std::memory_order_relaxed);
     opaque_ = !pixels_.empty();
     for (std::size_t i = 3; opaque_ && i < pixels_.size(); i += 4) opaque_ = pixels_[i] == 255;
+}
+
+const std::vector<uint8_t>& Texture::pixels() const {
+    if (pixels_.empty() && !encoded_.empty()) {
+        int w = 0, h = 0;
+        // The same bytes through the same decoder: the same pixels as the first time.
+        if (!decodeImage(encoded_, w, h, pixels_) || w != width_ || h != height_) {
+            log("texture: %dx%d picture cannot be decoded again", width_, height_);
+            pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4, 0);
+        }
+    }
+    return pixels_;
+}
+
+void Texture::releaseDecodedPixels() {
+    if (!encoded_.empty()) std::vector<uint8_t>().swap(pixels_);
 }
 
 bool decodeImage(const std::vector<uint8_t>& bytes, int& width, int& height, std::vector<uint8_t>& rgba) {
@@ -50,6 +82,18 @@ bool decodeImage(const std::vector<uint8_t>& bytes, int& width, int& height, std
     if (!rw) return false;
     SDL_Surface* loaded = IMG_Load_RW(rw, 1);
     if (!loaded) return false;
+    if (!SDL_ISPIXELFORMAT_INDEXED(loaded->format->format) && !SDL_HasColorKey(loaded)) {
+        // Straight into the result: one full-size copy fewer while a large picture decodes.
+        width = loaded->w;
+        height = loaded->h;
+        rgba.resize(static_cast<std::size_t>(width) * height * 4);
+        SDL_LockSurface(loaded);
+        const int rc = SDL_ConvertPixels(width, height, loaded->format->format, loaded->pixels, loaded->pitch,
+                                         SDL_PIXELFORMAT_ABGR8888, rgba.data(), width * 4);
+        SDL_UnlockSurface(loaded);
+        SDL_FreeSurface(loaded);
+        return rc == 0;
+    }
     SDL_Surface* conv = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);  // bytes R,G,B,A
     SDL_FreeSurface(loaded);
     if (!conv) return false;
@@ -138,10 +182,10 @@ Texture* TextureCache::addImage(const std::string& file) {
         log("texture: image \"%s\" cannot be decoded: %s", path.c_str(), IMG_GetError());
         return nullptr;
     }
-    Texture* t = Texture::createFromPixels(w, h, rgba.data());
+    Texture* t = Texture::createDecoded(std::move(bytes), w, h, std::move(rgba));
     Entry entry;
     entry.texture = t;
-    entry.bytes = t->pixels().size();
+    entry.bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
     entry.fileSize = stamp.size;
     entry.fileTime = stamp.time;
     entry.fileInode = stamp.inode;

@@ -21,11 +21,16 @@ public:
 
 class TextCacheTest : public harness::EngineTest {
 protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        budget = cache().budget();
+    }
     void TearDown() override {
-        cache().setBudget(std::size_t(16) << 20);
+        cache().setBudget(budget);
         EngineTest::TearDown();
     }
     static TextCache& cache() { return TextCache::get(); }
+    std::size_t budget = 0;  // the default, put back after each test
     // The picture a label of this text shows once drawn.
     Texture* shown(Label* label) {
         label->visit(renderer, Affine{}, 255, false);

@@ -8,7 +8,9 @@
 #include "Harness.h"
 #include "engine/core/Ref.h"
 #include "engine/render/Canvas.h"
+#include "engine/core/Renderer.h"
 #include "engine/render/Texture.h"
+#include "engine/core/View.h"
 
 using namespace engine;
 
@@ -16,12 +18,17 @@ namespace {
 
 class TextureCacheTest : public harness::EngineTest {
 protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        budget = cache().budget();
+    }
     void TearDown() override {
-        cache().setBudget(std::size_t(64) << 20);
+        cache().setBudget(budget);
         cache().removeAll();
         EngineTest::TearDown();
     }
     static TextureCache& cache() { return *TextureCache::getInstance(); }
+    std::size_t budget = 0;  // the default, put back after each test
     // A w x h picture of one grey level, written as a PNG in the test's data folder.
     std::string picture(const std::string& name, int w, int h, uint8_t grey) {
         std::vector<uint8_t> px(std::size_t(w) * h * 4, grey);
@@ -104,6 +111,35 @@ TEST_F(TextureCacheTest, MemoryPressureDropsOnlyPicturesNoOneHolds) {
     EXPECT_EQ(cache().size(), 1u);
     EXPECT_EQ(cache().bytesHeld(), 8u * 8 * 4);
     EXPECT_EQ(cache().addImage(a), held.get());
+}
+
+// Once a renderer holds its copy, a picture from a file lets go of its own and decodes it again
+// when asked: the same pixels, whichever canvas draws it next.
+TEST_F(TextureCacheTest, APictureUploadedLetsGoOfItsPixelsAndGetsThemBackUnchanged) {
+    std::vector<uint8_t> px(4 * 3 * 4);
+    for (std::size_t i = 0; i < px.size(); ++i) px[i] = uint8_t(i * 7);
+    const std::string path = dataDir() + "/mixed.png";
+    ASSERT_TRUE(writePng(path, 4, 3, px));
+    RefPtr<Texture> t = cache().addImage(path);
+    ASSERT_TRUE(t);
+    const std::vector<uint8_t> decoded = t->pixels();
+    const uint64_t version = t->version();
+    View view("t", {4.f, 3.f});
+    view.setDesignResolutionSize(4.f, 3.f, ResolutionPolicy::ShowAll);
+    auto grab = [&](Canvas& canvas) {
+        canvas.beginFrame(view);
+        drawWholeTexture(canvas.renderer(), *t, Affine{}, {4.f, 3.f}, {255, 255, 255, 255});
+        canvas.endFrame();
+        int w = 0, h = 0;
+        return canvas.readPixels(w, h);
+    };
+    auto first = Canvas::createHeadless({4.f, 3.f});
+    auto second = Canvas::createHeadless({4.f, 3.f});
+    const std::vector<uint8_t> shownFirst = grab(*first);
+    EXPECT_EQ(t->heldPixelBytes(), 0u) << "the renderer's copy is the only one";
+    EXPECT_EQ(grab(*second), shownFirst) << "uploaded again from pixels decoded again";
+    EXPECT_EQ(t->pixels(), decoded);
+    EXPECT_EQ(t->version(), version) << "the same picture, not a changed one";
 }
 
 }  // namespace

@@ -19,11 +19,20 @@ class Texture : public Ref {
 public:
     // From RGBA8 pixels, row-major, top row first. Takes a copy.
     static Texture* createFromPixels(int width, int height, const uint8_t* rgba);
+    // A picture decoded from `encoded` (a PNG's bytes, as decodeImage reads them) into `rgba`,
+    // which it takes. It keeps the encoded bytes, so its decoded pixels may be let go once a
+    // renderer holds its own copy, and are decoded again when asked for.
+    static Texture* createDecoded(std::vector<uint8_t> encoded, int width, int height, std::vector<uint8_t> rgba);
     int getWidth() const { return width_; }
     int getHeight() const { return height_; }
     Size getContentSize() const { return {float(width_), float(height_)}; }
-    // RGBA8 pixels, top row first.
-    const std::vector<uint8_t>& pixels() const { return pixels_; }
+    // RGBA8 pixels, top row first (decoded again here if they were let go).
+    const std::vector<uint8_t>& pixels() const;
+    // Lets go of the decoded pixels of a picture that can decode them again (see createDecoded);
+    // renderers call it once they hold a copy. Does nothing for any other picture.
+    void releaseDecodedPixels();
+    // Bytes of decoded pixels held now: 0 while let go.
+    std::size_t heldPixelBytes() const { return pixels_.size(); }
     // New whenever the pixels change, so a renderer can refresh its copy; unique across all
     // textures of the process.
     uint64_t version() const { return version_; }
@@ -40,8 +49,10 @@ public:
 private:
     Texture() = default;
     ~Texture() override;
+    void adopt(int width, int height, std::vector<uint8_t> rgba);
     int width_ = 0, height_ = 0;
-    std::vector<uint8_t> pixels_;
+    mutable std::vector<uint8_t> pixels_;  // empty while let go (then encoded_ holds the picture)
+    std::vector<uint8_t> encoded_;         // the file's bytes, for pictures made by createDecoded
     uint64_t version_ = 0;
     bool opaque_ = false;
 };
@@ -59,7 +70,7 @@ public:
     // Forgets the picture at `fullPath` (as the file lookup gives it): the next addImage decodes
     // the file again. For code that rewrites a picture file during the run.
     void invalidate(const std::string& fullPath);
-    // Decoded bytes kept at most (64 MiB to begin with). Pictures no node holds go, least
+    // Decoded bytes kept at most (12 MiB to begin with). Pictures no node holds go, least
     // recently used first, whenever the cache holds more; pictures in use stay, whatever the cost.
     void setBudget(std::size_t bytes);
     std::size_t budget() const { return budget_; }
@@ -87,7 +98,7 @@ private:
     std::string lookupRoot_;                     // the lookup pathOf_ was found with
     std::vector<std::string> lookupFolders_;
     std::size_t bytes_ = 0;
-    std::size_t budget_ = std::size_t(64) << 20;
+    std::size_t budget_ = std::size_t(12) << 20;
     uint64_t uses_ = 0;
 };
 
