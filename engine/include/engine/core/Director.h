@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/DrawList.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/Geometry.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Scheduler.h"
-#include "engine/core/DrawList.h"
 
 namespace engine {
 
