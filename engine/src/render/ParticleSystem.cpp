@@ -13,6 +13,7 @@
 #include "engine/core/Renderer.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/ParseMemo.h"
 #include "engine/platform/Random.h"
 
 namespace engine {
@@ -196,6 +197,38 @@ bool parseParticleConfig(const std::string& text, const std::string& fileName, P
     return true;
 }
 
+namespace {
+
+// A description read again with the same bytes is not parsed again. Its log lines (faults in the
+// file) are kept with it and said again each time, as a fresh parse would say them.
+struct KeptConfig {
+    ParticleConfig config;
+    bool valid = false;
+    std::vector<std::string> lines;
+};
+
+bool parseKept(const std::string& text, const std::string& fileName, ParticleConfig& out) {
+    static auto* memo = new ParseMemo<KeptConfig>(std::size_t(256) << 10);  // process-wide, like the files
+    // The file's name is in the log lines, so it is part of what is kept by.
+    const std::string key = fileName + '\0' + text;
+    std::shared_ptr<const KeptConfig> kept = memo->find(key);
+    if (!kept) {
+        auto fresh = std::make_shared<KeptConfig>();
+        {
+            LogCapture capture(true);
+            fresh->valid = parseParticleConfig(text, fileName, fresh->config);
+            fresh->lines = capture.take();
+        }
+        kept = fresh;
+        memo->put(key, kept);
+    }
+    for (const std::string& line : kept->lines) log("%s", line.c_str());
+    out = kept->config;
+    return kept->valid;
+}
+
+}  // namespace
+
 // --- ParticleSystem ---
 
 ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
@@ -210,7 +243,7 @@ ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
         if (text.empty())
             log("particles: description \"%s\" is empty; the emitter stays empty", plistFile.c_str());
         else
-            valid = parseParticleConfig(text, plistFile, config);
+            valid = parseKept(text, plistFile, config);
     }
     if (valid && !config.textureFile.empty()) {
         // A picture beside the description wins over one found through the search folders.

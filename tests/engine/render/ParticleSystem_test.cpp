@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <numbers>
 #include <ostream>
 #include <string>
@@ -263,6 +264,27 @@ TEST_F(ParticlesTest, WrongKindsOfValueFallBackPerKey) {
     for (const char* key : {"\"emissionRate\"", "\"life\"", "\"startColor\"", "\"blendAdditive\"", "\"speed\""})
         EXPECT_TRUE(logs().contains(key)) << key;
     EXPECT_TRUE(logs().contains("wrong_types.plist"));
+}
+
+// A description loaded again is not parsed again, yet says its faults each time, and one changed
+// during the run is read as it is now.
+TEST_F(ParticlesTest, ADescriptionLoadedAgainSaysItsFaultsAgainAndFollowsChanges) {
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        logs().take();
+        ParticleSystem* p = ParticleSystem::create("particles/wrong_types.plist");
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->getConfig().maxParticles, 5u);
+        EXPECT_TRUE(logs().contains("\"emissionRate\""));
+    }
+    auto write = [&](int max) {
+        std::ofstream(dataDir() + "/changing.plist", std::ios::trunc)
+            << "<plist><dict><key>maxParticles</key><integer>" << max << "</integer></dict></plist>";
+        return ParticleSystem::create(dataDir() + "/changing.plist")->getConfig().maxParticles;
+    };
+    EXPECT_EQ(write(7), 7u);
+    EXPECT_EQ(write(9), 9u);
+    EXPECT_EQ(write(7), 7u);
 }
 
 TEST_F(ParticlesTest, IntegersAreAcceptedWhereRealsAreExpected) {
