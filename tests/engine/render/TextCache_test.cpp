@@ -58,7 +58,7 @@ TEST_F(TextCacheTest, LabelsShowingTheSameTextTheSameWayShareOnePicture) {
         {"another colour", [](Label* l) { l->setTextColor({255, 0, 0, 255}); }, false},
         {"another size", [](Label* l) { l->setFontSize(29); }, false},
         {"centred lines", [](Label* l) { l->setAlignment(TextHAlign::Center, TextVAlign::Top); }, false},
-        {"a wrapping box", [](Label* l) { l->setDimensions({60.f, 0.f}); }, false},
+        {"a wrapping box", [](Label* l) { l->setDimensions({90.f, 0.f}); }, false},
         {"another text", [](Label* l) { l->setString("另一行字"); }, false},
     };
     for (const Case& c : cases) {
@@ -68,6 +68,27 @@ TEST_F(TextCacheTest, LabelsShowingTheSameTextTheSameWayShareOnePicture) {
         EXPECT_EQ(shown(b.get()) == picture, c.shared);
     }
     EXPECT_EQ(a->getRenderedTexture(), picture) << "the first label's picture is left as it was";
+}
+
+// A text being revealed breaks where its whole text will: the same characters broken otherwise are
+// another layout, never the one kept for the text on its own.
+TEST_F(TextCacheTest, ATextBrokenAsALongerOneIsKeptApart) {
+    const std::string whole = "一二三四五六七八九十";
+    const std::string part = whole.substr(0, 3 * 5);  // five characters
+    RefPtr<Label> alone = Label::create(part, 24);
+    alone->setDimensions({24.f * 4.f, 0.f});
+    RefPtr<Label> revealing = Label::create(part, 24);
+    revealing->setDimensions({24.f * 4.f, 0.f});
+    revealing->setLineBreaksOf(whole);
+    Texture* a = shown(alone.get());
+    Texture* b = shown(revealing.get());
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    RefPtr<Label> again = Label::create(part, 24);
+    again->setDimensions({24.f * 4.f, 0.f});
+    again->setLineBreaksOf(whole);
+    EXPECT_EQ(shown(again.get()), b);
 }
 
 TEST_F(TextCacheTest, OverBudgetPicturesNoLabelShowsGoAndShownOnesStay) {
