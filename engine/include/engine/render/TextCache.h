@@ -33,7 +33,7 @@ public:
     Texture* picture(const std::string& text, int pixelSize, float wrapWidth, const std::string& breakAs, Color3B rgb,
                      LineAlign align);
 
-    // Bytes of rendered pictures kept at most (2 MiB to begin with).
+    // Bytes of rendered pictures kept at most (1 MiB to begin with).
     void setBudget(std::size_t bytes);
     std::size_t budget() const { return budget_; }
     std::size_t bytesHeld() const { return pictureBytes_; }
@@ -57,7 +57,7 @@ private:
     std::unordered_map<std::string, Picture> pictures_;
     std::list<std::string> pictureAges_;  // keys, most recently used first
     std::size_t pictureBytes_ = 0;
-    std::size_t budget_ = std::size_t(2) << 20;
+    std::size_t budget_ = std::size_t(1) << 20;
 };
 
 }  // namespace engine

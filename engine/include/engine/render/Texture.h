@@ -70,7 +70,8 @@ public:
     // Forgets the picture at `fullPath` (as the file lookup gives it): the next addImage decodes
     // the file again. For code that rewrites a picture file during the run.
     void invalidate(const std::string& fullPath);
-    // Decoded bytes kept at most (12 MiB to begin with). Pictures no node holds go, least
+    // Decoded bytes kept at most: 10 MiB to begin with, room for the main screen and the
+    // collection screen, which players go back and forth between. Pictures no node holds go, least
     // recently used first, whenever the cache holds more; pictures in use stay, whatever the cost.
     void setBudget(std::size_t bytes);
     std::size_t budget() const { return budget_; }
@@ -98,7 +99,7 @@ private:
     std::string lookupRoot_;                     // the lookup pathOf_ was found with
     std::vector<std::string> lookupFolders_;
     std::size_t bytes_ = 0;
-    std::size_t budget_ = std::size_t(12) << 20;
+    std::size_t budget_ = std::size_t(10) << 20;
     uint64_t uses_ = 0;
 };
 
