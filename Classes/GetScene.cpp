@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "GameEvents.h"
 #include "GameScene.h"
@@ -14,6 +15,7 @@
 #include "engine/core/Action.h"
 #include "engine/core/Director.h"
 #include "engine/platform/Audio.h"
+#include "engine/platform/Log.h"
 #include "engine/platform/Random.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/ui/Button.h"
@@ -48,7 +50,8 @@ bool GetScene::init() {
     if (btnReturn) btnReturn->setPressedActionEnabled(true);
     txtSuji_ = findChild<Text>(panelUi_, "txt_suji");
 
-    RefPtr<TouchListener> listener(TouchListener::create());
+    heartListener_ = TouchListener::create();
+    TouchListener* listener = heartListener_.get();
     listener->onTouchBegan = [this](Touch* touch) {
         Scene* running = Director::getInstance()->getRunningScene();
         if (running && running->getName() == kSceneName) checkEnemyTouch(touch);
@@ -60,18 +63,27 @@ bool GetScene::init() {
     };
     listener->setEnabled(true);
     listener->setSwallowTouches(false);
-    if (panelUser_) director->getEventDispatcher().addTouchListener(listener.get(), panelUser_);
+    if (panelUser_) director->getEventDispatcher().addTouchListener(listener, panelUser_);
 
     if (btnReturn) {
-        btnReturn->addTouchEventListener([this, listener](Ref*, TouchEventType type) {
-            if (type != TouchEventType::ENDED) return;
-            playTapSound();
-            Director::getInstance()->getEventDispatcher().removeTouchListener(listener.get());
-            foreground_.reset();
-            OssanController::getInstance()->saveUserDefault();
-            OssanController::getInstance()->clearAllOssan();
-            leaveTo(&GameScene::createScene, SaveProgress::No);
+        btnReturn->addTouchEventListener([this](Ref*, TouchEventType type) {
+            if (type == TouchEventType::ENDED) goBack();
         });
+    }
+    if (!canBeTapped(btnReturn)) {
+        // A damaged layout must not shut the player in: without its return button a tap where
+        // no heart is goes back (a tap or a drag over hearts still collects them).
+        log("collection screen: GetScene.csb gives no \"btn_return\" to tap; a tap away from the hearts goes back");
+        RefPtr<TouchListener> away(TouchListener::create());
+        away->onTouchBegan = [this](Touch* touch) { return !heartAt(touch->getLocation()); };
+        away->onTouchMoved = [this](Touch* touch) {
+            if (heartAt(touch->getLocation())) awayTouchOverHeart_ = true;
+        };
+        away->onTouchEnded = [this](Touch* touch) {
+            if (!std::exchange(awayTouchOverHeart_, false) && !heartAt(touch->getLocation())) goBack();
+        };
+        away->onTouchCancelled = [this](Touch*) { awayTouchOverHeart_ = false; };
+        director->getEventDispatcher().addTouchListener(away.get(), this);
     }
 
     restore(nullptr);
@@ -97,7 +109,33 @@ void GetScene::checkEnemyTouch(Touch* touch) {
     OssanController::getInstance()->checkTouch(whole(p.x), whole(p.y));
 }
 
-void GetScene::restore(EventCustom*) { OssanController::getInstance()->createTimeOssan(panelUser_); }
+bool GetScene::heartAt(Vec2 p) const {
+    OssanController* store = OssanController::getInstance();
+    for (Ossan* heart : store->ossanSlots) {
+        if (!heart) continue;
+        // The tap box of OssanController::checkTouch, a little wider for a finger.
+        Vec2 at = heart->getPosition();
+        Size size = heart->getContentSize();
+        if (std::fabs(p.x - at.x) <= size.width / 2 + 20.f && p.y >= at.y - 20.f && p.y <= at.y + size.height + 20.f)
+            return true;
+    }
+    return false;
+}
+
+void GetScene::goBack() {
+    playTapSound();
+    Director::getInstance()->getEventDispatcher().removeTouchListener(heartListener_.get());
+    foreground_.reset();
+    OssanController::getInstance()->saveUserDefault();
+    OssanController::getInstance()->clearAllOssan();
+    leaveTo(&GameScene::createScene, SaveProgress::No);
+}
+
+// Hearts live on the heart panel; a layout without one gets none (they would have no parent to
+// keep them alive), and the time away stays owed until a screen with a panel credits it.
+void GetScene::restore(EventCustom*) {
+    if (panelUser_) OssanController::getInstance()->createTimeOssan(panelUser_);
+}
 
 void GetScene::showMoney() {
     if (!txtSuji_) return;
@@ -108,12 +146,10 @@ void GetScene::showMoney() {
 
 void GetScene::update(float) {
     OssanController* store = OssanController::getInstance();
-    if (store->IsSetTiming()) {
+    if (panelUser_ && store->IsSetTiming()) {
         if (Ossan* heart = store->createAndGetOssan(1)) {
-            if (panelUser_) {
-                panelUser_->addChild(heart);
-                panelUser_->reorderChild(heart, heart->place);
-            }
+            panelUser_->addChild(heart);
+            panelUser_->reorderChild(heart, heart->place);
         }
     }
     int slot = store->getAtackShift();

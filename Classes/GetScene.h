@@ -35,6 +35,10 @@ protected:
     ~GetScene() override;
 
 private:
+    // The return button's work: save, drop the hearts and go back to the main screen.
+    void goBack();
+    // True when a heart on screen lies under (or close to) the design point.
+    bool heartAt(engine::Vec2 p) const;
     void startFlight(int slot);
     void showMoney();
 
@@ -46,4 +50,7 @@ private:
     // The "WillEnterForeground" handler; the return button ends it, and so does the destructor
     // should the screen ever go another way, so it never outlives the screen.
     engine::CustomEventSubscription foreground_;
+    // The heart panel's touch listener; the dispatcher holds it too while it is registered.
+    engine::RefPtr<engine::TouchListener> heartListener_;
+    bool awayTouchOverHeart_ = false;  // the stand-in for a missing return button: this touch met a heart
 };

@@ -1,6 +1,9 @@
 #include "NativeSupport.h"
 
+#include <atomic>
+
 #include "engine/platform/Jni.h"
+#include "engine/platform/Log.h"
 
 namespace jni = engine::jni;
 
@@ -10,11 +13,19 @@ constexpr const char* kActivityClass = "com/qelbo/velumine/AppActivity";
 constexpr const char* kSupportClass = "jp/tarvenik/library/NativeSupport";
 
 // The running activity, or a null holder. The lookup's class reference is released on return.
+// An object of another class is no activity: calling the activity's methods on it would bring the
+// process down, so it is treated as none (and said once).
 jni::LocalRef<jobject> activityObject() {
     auto rtn = jni::getStaticMethodInfo(kActivityClass, "rtnActivity", "()Ljava/lang/Object;");
     if (!rtn) return {};
     jni::LocalRef<jobject> activity(rtn->env, rtn->env->CallStaticObjectMethod(rtn->classID, rtn->methodID));
     if (jni::clearException(rtn->env, "rtnActivity")) return {};
+    if (activity && !rtn->env->IsInstanceOf(activity.get(), rtn->classID)) {
+        static std::atomic<bool> said{false};
+        if (!said.exchange(true))
+            engine::log("jni: rtnActivity gave an object that is not a %s; the activity's calls do nothing", kActivityClass);
+        return {};
+    }
     return activity;
 }
 

@@ -29,7 +29,9 @@ bool Ossan::initOssan(int32_t id, int32_t heartPlace, int32_t heartStatus) {
     startX = static_cast<int32_t>(random.next() % 500u) + 50;
     startY = static_cast<int32_t>(random.next() % 700u) + 250;
     try {
-        setTexture("heart.png");
+        // Without its picture a heart is drawn as nothing but keeps the shipped art's size, so it
+        // can still be tapped and collected (the texture cache names the missing file once).
+        if (!setTexture(kPicture)) setContentSize(kPictureSize);
         setAnchorPoint({0.5f, 0.f});
         setPosition(static_cast<float>(startX), static_cast<float>(startY));
         setScale(0.8f);

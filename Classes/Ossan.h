@@ -8,6 +8,10 @@
 
 class Ossan : public engine::Sprite {
 public:
+    static constexpr const char* kPicture = "heart.png";
+    // The shipped picture's size in points: the tap box of a heart whose picture failed to load.
+    static constexpr engine::Size kPictureSize{90.f, 84.f};
+
     enum Status : int32_t {
         kStanding = 1,
         kTaken = 98,

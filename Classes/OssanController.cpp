@@ -140,7 +140,7 @@ void OssanController::checkTouch(int x, int y) {
         // sweep, would fly and pay a second time.
         if (!heart || heart->status != Ossan::kStanding) continue;
         engine::Vec2 p = heart->getPosition();
-        engine::Size size = heart->getTexture() ? heart->getTexture()->getContentSize() : engine::Size{};
+        engine::Size size = heart->getContentSize();  // the picture's size, unscaled
         float fx = static_cast<float>(x), fy = static_cast<float>(y);
         bool hit = p.x - size.width / 2 <= fx && fx <= p.x + size.width / 2 && p.y <= fy && fy <= p.y + size.height;
         if (!hit) continue;
@@ -189,6 +189,8 @@ void OssanController::clearOssan() {
 }
 
 void OssanController::createTimeOssan(engine::Node* panel) {
+    // A heart nothing holds would be freed at the end of the frame while its slot still names it.
+    if (!panel) return;
     try {
         createTime = std::min(settings().get(keys::kOssanCreate), now());
         bool review = settings().get(keys::kReviewCheck);
@@ -196,7 +198,7 @@ void OssanController::createTimeOssan(engine::Node* panel) {
         int n = heartsDue(away, review ? 2.0 : 5.0, kSlots - ossanCount);
         for (int i = 0; i < n; ++i) {
             Ossan* heart = createAndGetOssan(1);
-            if (!heart || !panel) continue;
+            if (!heart) continue;
             panel->addChild(heart);
             panel->reorderChild(heart, heart->place);
         }

@@ -47,15 +47,16 @@ public:
     // Enters a new heart in the lowest free slot at a random free place; null when none is free.
     Ossan* createAndGetOssan(int32_t status);
     int32_t selectOssan() const { return 1; }
-    // Queues and bounces every standing heart whose unscaled image box holds (x, y), in slot order;
-    // hearts taken, flying or collected ignore touches.
+    // Queues and bounces every standing heart whose unscaled image box (its content size) holds
+    // (x, y), in slot order; hearts taken, flying or collected ignore touches.
     void checkTouch(int x, int y);
     // Pops the front of the tap queue: the slot of the next heart to fly (now status 98), or -1.
     int getAtackShift();
     void setOssanStatus(int slot, int32_t status);
     // Sweeps the collected hearts off their panel.
     void clearOssan();
-    // Credits the hearts due for the time away since "ossan_create" and adds them to `panel`.
+    // Credits the hearts due for the time away since "ossan_create" and adds them to `panel`;
+    // nothing (the time stays owed) without a panel.
     void createTimeOssan(engine::Node* panel);
     // Drops every heart and stamps the moment of leaving in "ossan_create".
     void clearAllOssan();

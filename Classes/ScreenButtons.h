@@ -9,6 +9,12 @@
 // The tap sound of the screens' buttons, played whatever "se_off" holds.
 void playTapSound();
 
+// True when a player can tap the button: it exists and has a box to tap (a damaged layout may
+// give neither size nor picture).
+inline bool canBeTapped(const engine::Button* button) {
+    return button && button->getContentSize().width > 0.f && button->getContentSize().height > 0.f;
+}
+
 // Finds the button `name` among parent's direct children, switches its pressed zoom on and calls
 // onEnded(button) when a touch on it ends. Null (and nothing wired) when there is no such button.
 template <class Fn>

@@ -63,6 +63,17 @@ bool StoryScene::init() {
         btn->setPressedActionEnabled(true);
         btn->setTouchEnabled(false);
     }
+    if (!canBeTapped(btn)) {
+        // A damaged layout must not stop the story: without its go-on button a tap anywhere
+        // goes on once the page is complete.
+        log("story reader: StoryScene.csb gives no \"btn\" to tap; a tap anywhere goes on");
+        RefPtr<TouchListener> anywhere(TouchListener::create());
+        anywhere->onTouchBegan = [](Touch*) { return true; };
+        anywhere->onTouchEnded = [this](Touch*) {
+            if (waiting) onGoOn();
+        };
+        director->getEventDispatcher().addTouchListener(anywhere.get(), this);
+    }
 
     beginPage();
     typing = false;  // the first page waits for the intro
@@ -127,8 +138,10 @@ void StoryScene::update(float dt) {
     if (!typing) return;
     if (shown_text.size() >= msg_len) {
         typing = false;
+        waiting = true;
         if (btn) {
-            btn->runAction(FadeIn::create(0.5f));
+            btnFadeIn = FadeIn::create(0.5f);
+            btn->runAction(btnFadeIn.get());
             btn->setTouchEnabled(true);
         }
         return;
@@ -145,8 +158,13 @@ void StoryScene::update(float dt) {
 }
 
 void StoryScene::onGoOn() {
+    waiting = false;
     playTapSound();
     if (btn) {
+        // A tap during the fade-in must not let the fade bring the button back over the next page.
+        // Only the fade is stopped: the pressed zoom is on its way back and must finish.
+        if (btnFadeIn) btn->stopAction(btnFadeIn.get());
+        btnFadeIn.reset();
         btn->setOpacity(0);
         btn->setTouchEnabled(false);
     }

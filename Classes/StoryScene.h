@@ -6,6 +6,7 @@
 #include <string>
 
 #include "StoryData.h"
+#include "engine/core/Action.h"
 #include "engine/core/Scene.h"
 
 namespace engine {
@@ -42,8 +43,10 @@ private:
     int32_t page = 0;
     engine::Node* panel_ui = nullptr;  // not owned
     engine::Button* btn = nullptr;     // not owned
+    engine::RefPtr<engine::Action> btnFadeIn;  // the go-on button's fade-in, while it may run
     StoryData story;
     bool typing = false;
+    bool waiting = false;  // the page is complete and a tap goes on (the button takes touches)
     uint32_t msg_len = 0;
     std::string shown_text;
     float elapsed = 0.f;

@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string_view>
 
@@ -174,6 +177,39 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& out, std::s
         return ParseResult::Error;
     }
     return ParseResult::Run;
+}
+
+bool checkPaths(Options& o, std::string& error) {
+    std::error_code ec;
+    auto absolute = [&](std::string& dir) {
+        if (dir.empty()) return;
+        fs::path p = fs::absolute(dir, ec).lexically_normal();
+        if (!p.has_filename()) p = p.parent_path();  // "game/" names the same folder as "game"
+        if (!ec) dir = p.string();
+    };
+    if (!o.resDir.empty()) {
+        const std::string given = o.resDir;
+        absolute(o.resDir);
+        if (!fs::is_directory(fs::path(o.resDir) / "res", ec)) {
+            error = "--res '" + given + "' holds no res/ folder: it should name the folder that holds the game's content";
+            return false;
+        }
+    }
+    absolute(o.dataDir);
+    if (!o.script.empty() && o.script != "-") {
+        if (fs::is_directory(o.script, ec)) {
+            error = "--script '" + o.script + "' is a folder, not a script";
+            return false;
+        }
+        // Only opened: reading ahead would take bytes from a pipe that the script driver needs.
+        errno = 0;
+        std::ifstream probe(o.script, std::ios::binary);
+        if (!probe) {
+            error = "--script '" + o.script + "' cannot be read" + (errno ? ": " + std::string(std::strerror(errno)) : "");
+            return false;
+        }
+    }
+    return true;
 }
 
 namespace {

@@ -34,6 +34,11 @@ enum class ParseResult { Run, Help, Version, Error };
 // Fills `out` from argv. On Error, `error` says why in one line.
 ParseResult parseOptions(int argc, const char* const* argv, Options& out, std::string& error);
 
+// Checks what the options name on disk, once parsed: the content root must hold a res/ folder,
+// the script (unless "-") must be a file that can be read. Makes the content root and the data
+// folder absolute. False, with `error` saying why in one line, when something does not hold.
+bool checkPaths(Options& options, std::string& error);
+
 // The --help text.
 std::string usage();
 // The --version line, "velumine 1.0.0" and a newline.

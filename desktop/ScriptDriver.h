@@ -2,9 +2,11 @@
 // lifecycle, Java entry points, settings, read-outs, screenshots), read-outs on an output stream.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
-#include <vector>
+
+#include "ScriptLine.h"
 
 
 namespace engine {
@@ -25,27 +27,23 @@ public:
     // Runs the lines of `in` in order. Each line is checked in full before it acts, so a bad one
     // changes nothing. Returns 0 at the end of the script or at `quit` (or when the window is
     // closed), each of which ends the run through the background step as a phone ends an app;
-    // 2 at the first bad line after printing "error: line N: WHY" on `err`, with nothing more run.
+    // 2 at the first bad line (or when the script cannot be read on) after printing
+    // "error: line N: WHY" on `err`, with nothing more run.
     int run(std::istream& in);
 
 private:
-    using Words = std::vector<std::string>;
     // Each returns "" when the command ran, else why it was refused.
-    std::string runLine(const Words& w);
+    std::string runCommand(const ScriptCommand& c);
     std::string runFrames(int64_t count, double dt);
-    std::string frames(const Words& w);
-    std::string wait(const Words& w);
-    std::string clock(const Words& w);
-    std::string touch(const Words& w);
-    std::string tap(const Words& w);
-    std::string java(const Words& w);
-    std::string set(const Words& w);
-    std::string print(const Words& w);
-    std::string printText(const Words& w);
-    std::string printNode(const Words& w);
-    std::string printKey(const Words& w);
-    std::string screenshot(const Words& w);
-    std::string key(const Words& w);
+    std::string wait(double seconds);
+    std::string clock(const ScriptCommand& c);
+    std::string touch(const ScriptCommand& c);
+    std::string tap(const std::string& path);
+    std::string set(const ScriptCommand& c);
+    std::string print(const ScriptCommand& c);
+    std::string printText(const std::string& path);
+    std::string printNode(const std::string& path);
+    std::string printKey(const ScriptCommand& c);
     // The node PATH names in the running scene, or null with `why` set.
     engine::Node* find(const std::string& path, std::string& why);
 

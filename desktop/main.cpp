@@ -20,10 +20,14 @@ int main(int argc, char** argv) {
         std::cout << desktop::versionLine();
         return 0;
     case desktop::ParseResult::Error:
-        std::cerr << "velumine: " << error << '\n';
+        std::cerr << "error: " << error << '\n';
         return 2;
     case desktop::ParseResult::Run:
         break;
+    }
+    if (!desktop::checkPaths(options, error)) {
+        std::cerr << "error: " << error << '\n';
+        return 2;
     }
 
     std::ifstream file;
@@ -31,9 +35,9 @@ int main(int argc, char** argv) {
     if (options.script == "-") {
         script = &std::cin;
     } else if (!options.script.empty()) {
-        file.open(options.script);
+        file.open(options.script, std::ios::binary);
         if (!file) {
-            std::cerr << "velumine: cannot read the script '" << options.script << "'\n";
+            std::cerr << "error: --script '" << options.script << "' cannot be read\n";
             return 2;
         }
         script = &file;

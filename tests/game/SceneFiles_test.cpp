@@ -2,12 +2,14 @@
 // and holds every name, of the kind the screen expects, where the screen looks for it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "GameHarness.h"
 #include "engine/render/Sprite.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Layout.h"
@@ -175,6 +177,144 @@ TEST_F(SceneFilesTest, TheBonusButtonStartsReady) {
     struct Case { const char* panel; bool visible; } cases[] = {
         {"Panel_normal", true}, {"Panel_tyu", false}, {"Panel_last", false}};
     for (auto c : cases) EXPECT_EQ(button->getChildByName(c.panel)->isVisible(), c.visible) << c.panel;
+}
+
+
+// A button's tap box must not depend on its picture loading: each shipped button states its
+// size, the size of its normal picture, so the layout and the art agree and a button whose
+// picture is gone keeps the box it had.
+TEST_F(SceneFilesTest, EveryButtonStatesTheSizeOfItsPicture) {
+    // Name -> size of every button, read with the pictures and then without any.
+    auto buttonSizes = [](Node* root) {
+        std::vector<std::pair<std::string, engine::Size>> sizes;
+        std::function<void(Node*)> visit = [&](Node* n) {
+            if (auto* b = dynamic_cast<engine::Button*>(n)) {
+                sizes.emplace_back(b->getName(), b->getContentSize());
+                if (engine::Texture* t = b->getNormalTexture()) {
+                    EXPECT_EQ(b->getContentSize(), t->getContentSize()) << b->getName();
+                }
+            }
+            for (Node* c : n->getChildren()) visit(c);
+        };
+        visit(root);
+        return sizes;
+    };
+    int buttons = 0;
+    for (const auto& f : shippedFiles()) {
+        SCOPED_TRACE(f.file);
+        useShippedContent();
+        engine::RefPtr<Node> withPictures(engine::SceneReader::createNodeWithFile(f.file));
+        ASSERT_TRUE(withPictures);
+        const auto sizes = buttonSizes(withPictures.get());
+        useContent(harness::sourceDir(), {"res/scene", "res/layer"});  // the layouts, no picture
+        engine::RefPtr<Node> without(engine::SceneReader::createNodeWithFile(f.file));
+        ASSERT_TRUE(without);
+        EXPECT_EQ(buttonSizes(without.get()), sizes);
+        for (const auto& [name, size] : sizes) {
+            ++buttons;
+            EXPECT_GT(size.width, 0.f) << name;
+            EXPECT_GT(size.height, 0.f) << name;
+        }
+    }
+    logs().take();
+    EXPECT_GE(buttons, 25);
+}
+
+// Where each named node of a scene file stands in its text: the span from its '{' to its '}'.
+struct NodeSpan {
+    std::string name;
+    std::size_t begin, end;
+};
+
+std::vector<NodeSpan> nodeSpans(const std::string& text) {
+    std::vector<NodeSpan> spans;
+    std::vector<std::size_t> open;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{') {
+            open.push_back(i);
+        } else if (c == '}' && !open.empty()) {
+            const std::size_t begin = open.back();
+            open.pop_back();
+            const std::string tag = "\"name\": \"";
+            const std::size_t at = text.find(tag, begin);
+            // The node's own name: the first one inside it that no inner node owns.
+            if (at < i) {
+                const std::size_t from = at + tag.size();
+                std::string name = text.substr(from, text.find('"', from) - from);
+                bool inner = false;
+                for (const NodeSpan& s : spans)
+                    if (s.begin > begin && s.begin < at && s.end > at) inner = true;
+                if (!inner) spans.push_back({name, begin, i});
+            }
+        }
+    }
+    return spans;
+}
+
+// Every byte of a shipped layout damaged in turn (one bit flipped): the layout still loads, and
+// every widget outside the node holding the damaged byte is still there, of its kind, where its
+// screen looks for it. The damaged node and what is inside it may be lost.
+TEST_F(SceneFilesTest, ADamagedNodeCostsThatNodeNotTheScreen) {
+    struct Case {
+        const char* file;
+        const char* only;  // damage only this node's bytes; null: the whole file
+        bool spaces;       // the indentation's bytes too
+    } cases[] = {{"StoryScene.csb", nullptr, true}, {"GetScene.csb", nullptr, false}, {"TextLayer.csb", nullptr, false},
+                 {"GameScene.csb", "btn_history", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string text = engine::FileUtils::getInstance()->getStringFromFile(c.file);
+        ASSERT_FALSE(text.empty());
+        const std::vector<NodeSpan> spans = nodeSpans(text);
+        const SceneFile* layout = nullptr;
+        for (const auto& f : shippedFiles())
+            if (std::string(c.file) == f.file) layout = &f;
+        ASSERT_NE(layout, nullptr);
+        std::size_t first = 0, last = text.size() - 1;
+        if (c.only) {
+            auto it = std::find_if(spans.begin(), spans.end(), [&](const NodeSpan& s) { return s.name == c.only; });
+            ASSERT_NE(it, spans.end());
+            first = it->begin;
+            last = it->end;
+        }
+        int checked = 0;
+        for (std::size_t at = first; at <= last; ++at) {
+            if (!c.spaces && (text[at] == ' ' || text[at] == '\n')) continue;
+            // The innermost node holding the byte, and every node inside it, may go.
+            const NodeSpan* holder = nullptr;
+            for (const NodeSpan& s : spans)
+                if (s.begin <= at && at <= s.end && (!holder || s.begin > holder->begin)) holder = &s;
+            std::vector<std::string> mayGo;
+            for (const NodeSpan& s : spans)
+                if (holder && s.begin >= holder->begin && s.end <= holder->end) mayGo.push_back(s.name);
+
+            std::string damaged = text;
+            damaged[at] = static_cast<char>(damaged[at] ^ (1 << (at % 8)));
+            engine::RefPtr<Node> root(engine::SceneReader::createNodeWithText(damaged, c.file));
+            if (!holder || holder == &spans.back()) continue;  // the file's top or its root node: all may go
+            ASSERT_TRUE(root) << "byte " << at;
+            for (const auto& w : layout->widgets) {
+                if (std::any_of(w.chain.begin(), w.chain.end(), [&](const std::string& n) {
+                        return std::find(mayGo.begin(), mayGo.end(), n) != mayGo.end();
+                    }))
+                    continue;
+                Node* n = root.get();
+                for (const auto& step : w.chain) n = n ? n->getChildByName(step) : nullptr;
+                EXPECT_TRUE(isKind(n, w.kind))
+                    << w.chain.back() << " lost with byte " << at << " ('" << text[at] << "')";
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 100);
+        logs().take();
+    }
 }
 
 }  // namespace

@@ -69,7 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"wrong_type", "story.json", "record 4 (scene 4): \"no\" is missing or not an integer"},
         BadCase{"message_too_long", "story.json", "\"msg\" has 81 characters, more than 80"},
         BadCase{"too_few_titles", "subtitle.json", "has 7 titles, needs at least 8"},
-        BadCase{"broken_json", "story.json", "not valid JSON"}),
+        BadCase{"broken_json", "story.json", "not valid JSON"},
+        // The game reads these with the bytes kept; the lint still names them.
+        BadCase{"stray_byte", "story.json", "not UTF-8 at byte 44"},
+        BadCase{"lone_surrogate", "story.json", "record 3 (scene 2, page 1): \"msg\" holds an unpaired surrogate escape"}),
     [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.folder); });
 
 }  // namespace

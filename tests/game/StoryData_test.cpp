@@ -12,6 +12,7 @@
 #include "GameScene.h"
 #include "Harness.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/FileUtils.h"
 
 namespace {
 
@@ -282,6 +283,37 @@ TEST_F(StoryDataFiles, ShippedFilesLoadAndKeepTheOrder) {
     for (int chapter = 0; chapter < StoryData::kChapterCount; ++chapter) {
         EXPECT_FALSE(data.title(chapter).empty()) << "chapter " << chapter;
     }
+}
+
+// Each message of the shipped story with one byte turned into 0xFF in turn: the story still
+// reads whole, and only that message differs, its other bytes as they were.
+TEST_F(StoryDataFiles, AStrayByteCostsAtMostItsOwnMessage) {
+    useShippedContent();
+    StoryData original;
+    ASSERT_TRUE(original.loadStory());
+    const std::string text = engine::FileUtils::getInstance()->getStringFromFile("story.json");
+    std::size_t at = 0;
+    int damaged = 0;
+    for (int i = 0; i < original.recordCount(); i += 7) {
+        const std::string& msg = original.record(i).msg;
+        at = text.find("\"" + msg + "\"", at);
+        ASSERT_NE(at, std::string::npos) << "record " << i;
+        std::string bad = text;
+        const std::size_t offset = msg.size() / 2;
+        bad[at + 1 + offset] = '\xff';
+        StoryData data;
+        ASSERT_TRUE(data.parseStory(bad)) << "record " << i;
+        ASSERT_EQ(data.recordCount(), original.recordCount());
+        for (int j = 0; j < data.recordCount(); ++j) {
+            if (j == i) continue;
+            EXPECT_EQ(data.record(j).msg, original.record(j).msg) << "record " << j;
+        }
+        std::string expected = msg;
+        expected[offset] = '\xff';
+        EXPECT_EQ(data.record(i).msg, expected);
+        ++damaged;
+    }
+    EXPECT_GT(damaged, 10);
 }
 
 }  // namespace

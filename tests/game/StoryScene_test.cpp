@@ -142,4 +142,46 @@ TEST_F(StorySceneTest, ASceneWithoutRecordsStillLetsThePlayerGoOn) {
     EXPECT_EQ(settings().get(keys::kStoryScene), 7);
 }
 
+TEST_F(StorySceneTest, ATapDuringTheFadeInKeepsTheButtonHiddenThroughTheNextReveal) {
+    open(3);  // seven pages of three characters
+    wait(1.0f);
+    while (!goOn()->isTouchEnabled()) frames(1);
+    wait(0.2f);  // the button is part-way through its 0.5 s fade-in
+    ASSERT_GT(goOn()->getOpacity(), 0);
+    ASSERT_LT(goOn()->getOpacity(), 255);
+    tap(goOn());
+    int revealFrames = 0;
+    for (; revealFrames < 30; ++revealFrames) {  // the whole reveal of the next page
+        frames(1);
+        if (goOn()->isTouchEnabled()) break;
+        ASSERT_EQ(goOn()->getOpacity(), 0) << "frame " << revealFrames;
+    }
+    EXPECT_GE(revealFrames, 10);
+    EXPECT_EQ(shown(), "三之2");
+    // The pressed zoom was not cut short with the fade.
+    EXPECT_FLOAT_EQ(goOn()->getScaleX(), 1.f);
+}
+
+// One stray byte costs at most its own page: every page of the scene is still there, each shown
+// with its bytes as they are, and the scene goes on.
+TEST_F(StorySceneTest, PagesWithStrayBytesAreRevealedByTheRevealRules) {
+    useGameFixture("stray_byte");
+    open(0);
+    EXPECT_TRUE(logs().contains("max_page = 3"));
+    const std::string pages[] = {
+        "a\xff" "b",          // a continuation-range byte takes the rest as far as the text goes
+        "\xe4\xb8\xad\xe5\xbf",  // a character cut short by the end of the text
+        "\xed\xb0\x80\xe7\xbb\x88",  // a lone surrogate escape, then a whole character
+    };
+    wait(1.0f);
+    for (const std::string& page : pages) {
+        SCOPED_TRACE(page);
+        for (int i = 0; i < 60 && !goOn()->isTouchEnabled(); ++i) frames(1);
+        ASSERT_TRUE(goOn()->isTouchEnabled());
+        EXPECT_EQ(shown(), page);
+        tap(goOn());
+    }
+    EXPECT_EQ(settings().get(keys::kStoryScene), 1);
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
 // The game's screens driven headless: the shipped content, a fresh progress store per test.
 #pragma once
 
+#include <map>
 #include <optional>
+#include <string>
 #include <type_traits>
 
 #include "ContentFolders.h"
@@ -28,6 +30,12 @@ protected:
         std::vector<std::string> folders = contentSearchFolders();
         folders.insert(folders.begin(), fixturesDir() + "/game/" + folder);
         useContent(sourceDir(), folders);
+    }
+    // A copy of the shipped content (links to the shipped files) in which each file named in
+    // `changes` (a path under res/, "scene/GetScene.csb") holds the given bytes, or is missing
+    // for nullopt. Becomes this test's content, with the game's search folders.
+    void useChangedContent(const std::map<std::string, std::optional<std::string>>& changes) {
+        useContent(makeChangedContent(dataDir() + "content", changes), contentSearchFolders());
     }
     // Starts a screen as the running scene, as the launcher does, and lets its first frame run.
     void show(engine::Scene* scene) {

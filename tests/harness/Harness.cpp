@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "ContentFolders.h"
 #include "engine/core/NodePath.h"
@@ -47,6 +48,34 @@ std::optional<double> readInFreshProcess(const std::string& path, const char* ke
     waitpid(pid, &status, 0);
     if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::isnan(value)) return std::nullopt;
     return value;
+}
+
+std::string makeChangedContent(const std::string& root,
+                               const std::map<std::string, std::optional<std::string>>& changes) {
+    const fs::path shipped = fs::path(sourceDir()) / "res";
+    const fs::path copy = fs::path(root) / "res";
+    std::error_code ec;
+    fs::remove_all(copy, ec);
+    fs::create_directories(copy, ec);
+    for (auto it = fs::recursive_directory_iterator(shipped, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const fs::path rel = fs::relative(it->path(), shipped);
+        if (it->is_directory()) {
+            fs::create_directories(copy / rel);
+        } else if (!changes.count(rel.generic_string())) {
+            fs::create_symlink(it->path(), copy / rel, ec);
+        }
+        EXPECT_FALSE(ec) << rel << ": " << ec.message();
+    }
+    EXPECT_FALSE(ec) << ec.message();
+    for (const auto& [rel, bytes] : changes) {
+        EXPECT_TRUE(fs::exists(shipped / rel)) << "no shipped file " << rel;
+        if (!bytes) continue;
+        std::ofstream out(copy / rel, std::ios::binary);
+        out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
+        EXPECT_TRUE(out.good()) << rel;
+    }
+    return root;
 }
 
 void EngineTest::SetUp() {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,12 @@ std::string fixturesDir();
 // Opens the settings store at `path` in a child process, as a next run of the game would, and
 // hands back the double or int `key` holds (empty when it holds neither or the child could not tell).
 std::optional<double> readInFreshProcess(const std::string& path, const char* key);
+
+// Builds under `root` a content root whose res/ mirrors the shipped one with links, except that
+// each file named in `changes` (a path under res/) holds the given bytes, or is left out for
+// nullopt. Returns `root`. Fails the test when the shipped content cannot be read.
+std::string makeChangedContent(const std::string& root,
+                               const std::map<std::string, std::optional<std::string>>& changes);
 
 class EngineTest : public ::testing::Test {
 protected:

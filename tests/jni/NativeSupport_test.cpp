@@ -207,6 +207,45 @@ TEST(OlderJavaSide, MissingMethodsReturnZeroLeaveNoExceptionAndCallNothing) {
     EXPECT_EQ(run.output.find("WARNING"), std::string::npos) << run.output;
 }
 
+// --- an activity object of the wrong class ---
+
+const bool kForeignRegistered = jvmtest::registerChildCase("ForeignActivity", "IsNoActivity", [](ChildCase& t) {
+    JNIEnv* env = t.env();
+    jclass cls = env->FindClass("com/qelbo/velumine/AppActivity");
+    ASSERT_NE(cls, nullptr);
+    jfieldID flag = env->GetStaticFieldID(cls, "foreignActivity", "Z");
+    ASSERT_NE(flag, nullptr);
+    env->SetStaticBooleanField(cls, flag, JNI_TRUE);
+    NativeSupport* ns = NativeSupport::getInstance();
+    t.logs().take();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ns->getBannerWidth(), 0);
+        EXPECT_EQ(ns->getDeviceHeight(), 0);
+        ns->viewInter();
+    }
+    EXPECT_FALSE(env->ExceptionCheck());
+    std::vector<std::string> lines = t.logs().take();
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);  // said once, not on every call
+    EXPECT_NE(lines[0].find("rtnActivity gave an object that is not a com/qelbo/velumine/AppActivity"),
+              std::string::npos)
+        << lines[0];
+    EXPECT_EQ(jvmtest::journal(t.dataDir()), std::vector<std::string>{});
+    // Once the activity is back, so are its calls.
+    env->SetStaticBooleanField(cls, flag, JNI_FALSE);
+    env->DeleteLocalRef(cls);
+    EXPECT_EQ(ns->getBannerWidth(), 7);
+    EXPECT_EQ(jvmtest::journal(t.dataDir()), std::vector<std::string>{"call getBannerWidth"});
+});
+
+TEST(ForeignActivity, AnActivityOfAnotherClassIsTreatedAsNoneWithoutACrash) {
+    jvmtest::ChildRun run =
+        jvmtest::runChild("ForeignActivity.IsNoActivity", jvmtest::fakeJar() + ":" + jvmtest::realJar());
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("WARNING"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("FATAL"), std::string::npos) << run.output;
+}
+
 // --- references: ten thousand calls of each operation in one native frame ---
 
 constexpr int kCalls = 10000;

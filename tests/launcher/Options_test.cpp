@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <stdlib.h>
 #include <vector>
 
 using desktop::Options;
@@ -91,6 +94,55 @@ TEST(Options, HelpWinsOverEverythingElse) {
     // --version needs nothing else either (not even the --script a headless run needs).
     EXPECT_EQ(parse({"--headless", "--version"}, o, error), ParseResult::Version);
     EXPECT_EQ(desktop::versionLine(), "velumine 1.0.0\n");
+}
+
+// What the options name must be there: a content root holding res/, a script that is a file
+// that can be read. Relative folders are made absolute once, against the current folder.
+TEST(Options, ChecksTheFilesItNames) {
+    namespace fs = std::filesystem;
+    char tmpl[] = "/tmp/velumine-options-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path dir = tmpl;
+    fs::create_directories(dir / "game" / "res");
+    fs::create_directories(dir / "empty");
+    std::ofstream(dir / "play.vscript") << "frames 1\n";
+    std::error_code ec;
+    const fs::path here = fs::current_path(ec);
+    fs::current_path(dir, ec);
+    ASSERT_FALSE(ec);
+    const std::string game = (dir / "game").string();
+
+    struct Case {
+        const char* res;
+        const char* script;
+        const char* why;  // part of the error; null when the options hold
+    } cases[] = {
+        {"game", "play.vscript", nullptr},
+        {"./game/", "-", nullptr},
+        {game.c_str(), "", nullptr},
+        {"empty", "", "--res 'empty' holds no res/ folder"},
+        {"nowhere", "", "--res 'nowhere' holds no res/ folder"},
+        {"play.vscript", "", "--res 'play.vscript' holds no res/ folder"},
+        {"game", "empty", "--script 'empty' is a folder, not a script"},
+        {"game", "missing.vscript", "--script 'missing.vscript' cannot be read: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.res) + " " + c.script);
+        Options o;
+        o.resDir = c.res;
+        o.script = c.script;
+        o.dataDir = "data";
+        std::string error;
+        EXPECT_EQ(desktop::checkPaths(o, error), c.why == nullptr) << error;
+        if (c.why) {
+            EXPECT_NE(error.find(c.why), std::string::npos) << error;
+        } else {
+            EXPECT_EQ(o.resDir, game);
+            EXPECT_EQ(o.dataDir, (dir / "data").string());
+        }
+    }
+    fs::current_path(here, ec);
+    fs::remove_all(dir, ec);
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <streambuf>
 
 #include "Host.h"
+#include "ScriptLine.h"
 #include "OssanController.h"
 #include "ScratchDisk.h"
 #include "engine/platform/Log.h"
@@ -31,6 +33,10 @@ struct ScriptRunTest : ::testing::Test {
 
     // Plays `script`; the sounds the run asked for end up in `sounds`.
     int play(const std::string& script) {
+        std::istringstream in(script);
+        return play(in);
+    }
+    int play(std::istream& in) {
         desktop::Options o;
         o.headless = true;
         o.noJava = true;
@@ -44,7 +50,6 @@ struct ScriptRunTest : ::testing::Test {
             return -1;
         }
         host.recordedAudio().take();
-        std::istringstream in(script);
         out.str("");
         err.str("");
         int status = desktop::ScriptDriver(host, log, out, err).run(in);
@@ -99,6 +104,47 @@ TEST_F(ScriptRunTest, ARunEndsThroughTheBackgroundStepOnce) {
         if (c.pauses > 0) {
             EXPECT_EQ(sounds.back(), "music pause");
         }
+    }
+}
+
+// A NUL byte in a line refuses the line before it acts: read as a C string, "set k<NUL>x int 1"
+// would have set the key "k".
+TEST_F(ScriptRunTest, ALineWithANulByteIsRefusedBeforeItActs) {
+    const char script[] = "set before int 1\nset k\0x int 1\nset after int 1\n";
+    EXPECT_EQ(play(std::string(script, sizeof script - 1)), 2);
+    EXPECT_EQ(err.str(), "error: line 2: the line holds a NUL byte\n");
+    ASSERT_EQ(play("print key before int\nprint key k int\nprint key after int\n"), 0) << err.str();
+    EXPECT_EQ(out.str(), "key before = 1\nkey k = 0\nkey after = 0\n");
+}
+
+// Gives `good` and then fails, as a file on a failing disk does.
+class FailingBuffer : public std::streambuf {
+public:
+    explicit FailingBuffer(std::string good) : good_(std::move(good)) {
+        setg(good_.data(), good_.data(), good_.data() + good_.size());
+    }
+
+protected:
+    int_type underflow() override { throw std::ios_base::failure("read error"); }
+
+private:
+    std::string good_;
+};
+
+// A script that cannot be read on is an error, not a run that ended well.
+TEST_F(ScriptRunTest, AScriptThatCannotBeReadOnIsAnError) {
+    FailingBuffer buffer("frames 1\n");
+    std::istream in(&buffer);
+    EXPECT_EQ(play(in), 2);
+    EXPECT_EQ(err.str(), "error: line 2: the script cannot be read on\n");
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "music pause"), 0);
+}
+
+TEST(ScriptLine, NulBytesAreRefusedWhereverTheyStand) {
+    for (const std::string& line : {std::string("\0", 1), std::string("frames 1\0", 9), std::string("# note \0", 8),
+                                    std::string("tap a\0b", 7)}) {
+        desktop::ScriptCommand c;
+        EXPECT_EQ(desktop::parseScriptLine(line, c), "the line holds a NUL byte");
     }
 }
 

@@ -30,8 +30,12 @@ FileUtils::FileUtils() {
 }
 
 void FileUtils::setContentRoot(const std::string& dir) {
+    // Kept absolute: the full paths handed out are looked up again when read, and a relative one
+    // would be taken against the root a second time.
+    std::error_code ec;
+    fs::path absolute = fs::absolute(dir, ec);
     std::lock_guard<std::mutex> lock(mutex_);
-    root_ = dir;
+    root_ = ec ? dir : absolute.lexically_normal().string();
 }
 
 void FileUtils::setSearchPaths(const std::vector<std::string>& folders) {

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "JsonText.h"
 #include "engine/platform/ParseMemo.h"
 
 namespace engine {
@@ -38,21 +39,14 @@ int clampToInt(double v) {
 
 Json Json::parse(const std::string& text, std::string& err) {
     err.clear();
-    // The parser stops at a NUL byte as if the text ended there; JSON text never holds one, so
-    // refuse it rather than read half a file.
-    if (const auto nul = text.find('\0'); nul != std::string::npos) {
-        err = "NUL byte at offset " + std::to_string(nul);
-        return Json();
-    }
     // Documents are immutable, so one parsed from the same text before is as good as a new one.
     ParseMemo<Tree>* memo = &keptDocuments();
     std::shared_ptr<const Tree> kept = memo->find(text);
     if (!kept) {
         auto doc = std::make_shared<Tree>();
-        try {
-            *doc = Tree::parse(text, nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/false);
-        } catch (const Tree::exception& e) {
-            err = e.what();
+        jsontext::Fault fault;
+        if (!jsontext::read(text, *doc, fault)) {
+            err = fault.describe();
             return Json();
         }
         kept = std::move(doc);
@@ -63,6 +57,35 @@ Json Json::parse(const std::string& text, std::string& err) {
 }
 
 void Json::releaseKeptDocuments() { keptDocuments().clear(); }
+
+Json Json::salvage(const std::string& text, std::vector<JsonFault>& faults) {
+    auto doc = std::make_shared<Tree>();
+    if (!jsontext::salvage(text, *doc, faults)) return Json();
+    const Tree* root = doc.get();
+    return Json(std::shared_ptr<const void>(std::move(doc), root));
+}
+
+std::string JsonFault::describe() const {
+    return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + why;
+}
+
+bool Json::is_integer() const { return node_ && tree(node_)->is_number_integer(); }
+
+bool Json::has(const std::string& key) const {
+    return node_ && tree(node_)->is_object() && tree(node_)->contains(key);
+}
+
+std::vector<std::string> Json::keys() const {
+    std::vector<std::string> out;
+    if (!node_ || !tree(node_)->is_object()) return out;
+    for (auto it = tree(node_)->begin(); it != tree(node_)->end(); ++it) out.push_back(it.key());
+    return out;
+}
+
+std::string Json::dump() const {
+    if (!node_) return "null";
+    return tree(node_)->dump(-1, ' ', false, Tree::error_handler_t::replace);
+}
 
 bool Json::is_null() const { return !node_ || tree(node_)->is_null(); }
 bool Json::is_bool() const { return node_ && tree(node_)->is_boolean(); }

@@ -20,8 +20,12 @@ namespace engine {
 
 namespace {
 
-// A cap that keeps a typo ("48000") from costing the frame.
+// Caps that keep a typo ("48000") or a damaged file from costing the frame.
 constexpr std::size_t kMaxParticlesCap = 10000;
+constexpr float kMaxEmissionRate = 10000.f;  // particles per second
+// Every number of a description is held within this (design points, seconds, degrees), so no
+// arithmetic on it can overflow a float.
+constexpr double kLargestNumber = 1e6;
 
 bool parseNumber(const char* text, double& out) {
     if (!text) return false;
@@ -32,7 +36,7 @@ bool parseNumber(const char* text, double& out) {
     double v = std::strtod(text, &end);
     while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r') ++end;
     if (*end != '\0' || errno == ERANGE || !std::isfinite(v)) return false;
-    out = v;
+    out = std::clamp(v, -kLargestNumber, kLargestNumber);
     return true;
 }
 
@@ -179,7 +183,7 @@ bool parseParticleConfig(const std::string& text, const std::string& fileName, P
     if (!sawEndSize) c.endSize = c.startSize;
     if (!sawEndColor) c.endColor = c.startColor;
 
-    c.emissionRate = std::max(0.f, c.emissionRate);
+    c.emissionRate = std::clamp(c.emissionRate, 0.f, kMaxEmissionRate);
     c.life = std::max(0.f, c.life);
     c.lifeVariance = std::fabs(c.lifeVariance);
     c.startSize = std::max(0.f, c.startSize);
@@ -274,6 +278,9 @@ bool ParticleSystem::init() {
 
 bool ParticleSystem::initWithConfig(const ParticleConfig& config, bool valid) {
     config_ = config;
+    // Code-made descriptions get the same bounds as files.
+    config_.emissionRate = std::isfinite(config_.emissionRate) ? std::clamp(config_.emissionRate, 0.f, kMaxEmissionRate) : 0.f;
+    config_.maxParticles = std::min(config_.maxParticles, kMaxParticlesCap);
     valid_ = valid;
     particles_.clear();
     texture_.reset();
@@ -364,13 +371,24 @@ void ParticleSystem::update(float dt) {
     if (config_.duration >= 0.f) emitTime = std::min<double>(dt, std::max(0.0, config_.duration - elapsed_));
     elapsed_ += dt;
     emitCounter_ += emitTime * config_.emissionRate;
-    // The tolerance absorbs float frame times (60 x 1/60 s is not exactly one second).
-    while (emitCounter_ + 1e-6 >= 1.0 && particles_.size() < config_.maxParticles) {
-        spawn();
-        emitCounter_ -= 1.0;
+    if (config_.life + config_.lifeVariance <= 0.f) {
+        // No particle could live: none is made (each would be dropped the moment it was born).
+        emitCounter_ = 0.0;
+    } else {
+        // At most a full emitter's worth per frame, however long the frame or high the rate: a
+        // spawn whose random life comes out as zero makes nothing, so the count alone cannot end
+        // the loop. The tolerance absorbs float frame times (60 x 1/60 s is not exactly 1 s).
+        std::size_t attempts = 0;
+        while (emitCounter_ + 1e-6 >= 1.0 && particles_.size() < config_.maxParticles &&
+               attempts < config_.maxParticles) {
+            spawn();
+            emitCounter_ -= 1.0;
+            ++attempts;
+        }
+        // At the cap the debt is forgiven: no burst when room frees up.
+        if (particles_.size() >= config_.maxParticles || attempts >= config_.maxParticles)
+            emitCounter_ = std::min(emitCounter_, 0.0);
     }
-    // At the cap the debt is forgiven: no burst when room frees up.
-    if (particles_.size() >= config_.maxParticles) emitCounter_ = std::min(emitCounter_, 0.0);
     if (config_.duration >= 0.f && elapsed_ + 1e-6 >= config_.duration) stopSystem();
 }
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "SdlRenderer.h"
 #include "engine/platform/Log.h"
@@ -129,6 +131,31 @@ bool SdlRenderer::pixelBox(const Affine& world, Size size, SDL_FRect& box, int& 
     return box.w > 0.f && box.h > 0.f;
 }
 
+bool SdlRenderer::cutToScreen(const Rect& source, int flip, SDL_FRect& dst, SDL_Rect& src) const {
+    SDL_Rect screen{};
+    if (SDL_RenderIsClipEnabled(sdl_)) {
+        SDL_RenderGetClipRect(sdl_, &screen);
+    } else {
+        SDL_GetRendererOutputSize(sdl_, &screen.w, &screen.h);
+    }
+    const float limit = 4.f * float(std::max({screen.w, screen.h, 1}));
+    if (dst.w <= limit && dst.h <= limit) return true;
+    const float x0 = std::max(dst.x, float(screen.x)), x1 = std::min(dst.x + dst.w, float(screen.x + screen.w));
+    const float y0 = std::max(dst.y, float(screen.y)), y1 = std::min(dst.y + dst.h, float(screen.y + screen.h));
+    if (!(x1 > x0 && y1 > y0)) return false;
+    // The kept share of the destination, and the same share of the picture (mirrored with it).
+    float u0 = (x0 - dst.x) / dst.w, u1 = (x1 - dst.x) / dst.w;
+    float v0 = (y0 - dst.y) / dst.h, v1 = (y1 - dst.y) / dst.h;
+    if (flip & SDL_FLIP_HORIZONTAL) std::tie(u0, u1) = std::pair(1.f - u1, 1.f - u0);
+    if (flip & SDL_FLIP_VERTICAL) std::tie(v0, v1) = std::pair(1.f - v1, 1.f - v0);
+    const float sx0 = source.origin.x + u0 * source.size.width, sx1 = source.origin.x + u1 * source.size.width;
+    const float sy0 = source.origin.y + v0 * source.size.height, sy1 = source.origin.y + v1 * source.size.height;
+    src = {int(std::floor(sx0)), int(std::floor(sy0)), std::max(1, int(std::ceil(sx1) - std::floor(sx0))),
+           std::max(1, int(std::ceil(sy1) - std::floor(sy0)))};
+    dst = {x0, y0, x1 - x0, y1 - y0};
+    return true;
+}
+
 void SdlRenderer::drawTexture(Texture& texture, const Rect& source, const Affine& world, Size size, Color4B tint) {
     if (!sdl_ || clipEmpty_ || tint.a == 0 || source.size.width <= 0.f || source.size.height <= 0.f) return;
     SDL_Texture* tex = textureFor(texture);
@@ -145,9 +172,10 @@ void SdlRenderer::drawTexture(Texture& texture, const Rect& source, const Affine
         SDL_FRect dst;
         int flip = 0;
         if (!pixelBox(world, size, dst, flip)) return;
-        const SDL_Rect src{int(std::lround(source.origin.x)), int(std::lround(source.origin.y)),
-                           std::max(1, int(std::lround(source.size.width))),
-                           std::max(1, int(std::lround(source.size.height)))};
+        SDL_Rect src{int(std::lround(source.origin.x)), int(std::lround(source.origin.y)),
+                     std::max(1, int(std::lround(source.size.width))),
+                     std::max(1, int(std::lround(source.size.height)))};
+        if (!cutToScreen(source, flip, dst, src)) return;
         if (flip == 0) SDL_RenderCopyF(sdl_, tex, &src, &dst);
         else SDL_RenderCopyExF(sdl_, tex, &src, &dst, 0.0, nullptr, SDL_RendererFlip(flip));
         return;

@@ -49,6 +49,10 @@ private:
     // The pixel box of an axis-aligned node box and the mirroring its scales ask for; false when
     // it covers no pixel.
     bool pixelBox(const Affine& world, Size size, SDL_FRect& box, int& flip) const;
+    // A destination many times the size of the screen (a damaged scale or size) is cut to what
+    // shows, with `src` cut to match: SDL's software renderer makes scratch surfaces the size of
+    // the destination. False when nothing of it shows.
+    bool cutToScreen(const Rect& source, int flip, SDL_FRect& dst, SDL_Rect& src) const;
 
     SDL_Renderer* sdl_;
     // Shared with every texture copy this renderer made; false once the renderer is gone.

@@ -162,7 +162,8 @@ Texture* TextureCache::addImage(const std::string& file) {
         stamp = stampOf(path);
     }
     if (path.empty()) {
-        log("texture: image \"%s\" not found", file.c_str());
+        // Asked for again and again (a heart every few seconds): named once.
+        if (reportedMissing_.insert(file).second) log("texture: image \"%s\" not found", file.c_str());
         return nullptr;
     }
     auto it = byPath_.find(path);
@@ -179,7 +180,8 @@ Texture* TextureCache::addImage(const std::string& file) {
     int w = 0, h = 0;
     std::vector<uint8_t> rgba;
     if (!FileUtils::getInstance()->getDataFromFile(path, bytes) || !decodeImage(bytes, w, h, rgba)) {
-        log("texture: image \"%s\" cannot be decoded: %s", path.c_str(), IMG_GetError());
+        if (reportedMissing_.insert(path).second)
+            log("texture: image \"%s\" cannot be decoded: %s", path.c_str(), IMG_GetError());
         return nullptr;
     }
     Texture* t = Texture::createDecoded(std::move(bytes), w, h, std::move(rgba));
@@ -235,6 +237,7 @@ void TextureCache::removeUnused() {
 void TextureCache::removeAll() {
     byPath_.clear();
     pathOf_.clear();
+    reportedMissing_.clear();
     bytes_ = 0;
 }
 

@@ -4,12 +4,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <initializer_list>
-#include <nlohmann/json.hpp>
+#include <optional>
 #include <string_view>
 
 #include "engine/core/Node.h"
 #include "engine/render/Sprite.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/Json.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/ParseMemo.h"
 #include "engine/ui/Button.h"
@@ -21,11 +22,13 @@ namespace engine {
 
 namespace {
 
-using json = nlohmann::json;
+using json = Json;
 
 // Deeper trees than any screen needs are taken as a broken file, so a hostile one cannot exhaust
 // the stack.
 constexpr int kMaxDepth = 64;
+// A badly damaged file would otherwise fill the log; the count of the rest is still given.
+constexpr std::size_t kMostDamageLines = 8;
 
 bool g_record = false;
 std::vector<std::string> g_loaded;  // main thread only
@@ -92,56 +95,49 @@ private:
 
     // Each reader returns false when the property is absent (silently) or of the wrong shape (with a
     // log line); `out` is only written on success.
-    const json* member(const json& j, const char* key) {
-        auto it = j.find(key);
-        return it == j.end() ? nullptr : &*it;
+    static std::optional<json> member(const json& j, const char* key) {
+        if (!j.has(key)) return std::nullopt;
+        return j[key];
     }
     static bool number(const json& v, float& out) {
         if (!v.is_number()) return false;
-        double d = v.get<double>();
-        if (!std::isfinite(d)) return false;
+        double d = v.number_value();
+        // Beyond float's range a number cannot be held (nor converted without undefined behaviour).
+        if (!std::isfinite(d) || std::fabs(d) > 3.0e38) return false;
         out = static_cast<float>(d);
         return true;
     }
+    // Whole numbers within [lo, hi], written as integers or with a zero fraction; the ranges read
+    // here (32 bits at most) are exact in a double.
     static bool integer(const json& v, long lo, long hi, long& out) {
-        if (v.is_number_integer()) {
-            // Unsigned values beyond the signed range compare as large, never as negative.
-            if (v.is_number_unsigned() && v.get<unsigned long long>() > static_cast<unsigned long long>(hi)) return false;
-            long long n = v.get<long long>();
-            if (n < lo || n > hi) return false;
-            out = static_cast<long>(n);
-            return true;
-        }
-        if (v.is_number_float()) {
-            double d = v.get<double>();
-            if (!std::isfinite(d) || d != std::floor(d) || d < double(lo) || d > double(hi)) return false;
-            out = static_cast<long>(d);
-            return true;
-        }
-        return false;
+        if (!v.is_number()) return false;
+        double d = v.number_value();
+        if (!std::isfinite(d) || d != std::floor(d) || d < double(lo) || d > double(hi)) return false;
+        out = static_cast<long>(d);
+        return true;
     }
     bool readBool(const json& j, const char* key, bool& out) {
-        const json* v = member(j, key);
+        const auto v = member(j, key);
         if (!v) return false;
-        if (!v->is_boolean()) return wrong(key, "true or false");
-        out = v->get<bool>();
+        if (!v->is_bool()) return wrong(key, "true or false");
+        out = v->bool_value();
         return true;
     }
     bool readString(const json& j, const char* key, std::string& out) {
-        const json* v = member(j, key);
+        const auto v = member(j, key);
         if (!v) return false;
         if (!v->is_string()) return wrong(key, "a string");
-        out = v->get<std::string>();
+        out = v->string_value();
         return true;
     }
     bool readInt(const json& j, const char* key, long lo, long hi, long& out, const char* shape) {
-        const json* v = member(j, key);
+        const auto v = member(j, key);
         if (!v) return false;
         if (!integer(*v, lo, hi, out)) return wrong(key, shape);
         return true;
     }
     bool readNumber(const json& j, const char* key, float& out, bool positive) {
-        const json* v = member(j, key);
+        const auto v = member(j, key);
         if (!v) return false;
         float f = 0.f;
         if (!number(*v, f) || (positive && f <= 0.f)) return wrong(key, positive ? "a number above 0" : "a number");
@@ -149,7 +145,7 @@ private:
         return true;
     }
     bool readPair(const json& j, const char* key, float& a, float& b, bool nonNegative) {
-        const json* v = member(j, key);
+        const auto v = member(j, key);
         if (!v) return false;
         float x = 0.f, y = 0.f;
         if (!v->is_array() || v->size() != 2 || !number((*v)[0], x) || !number((*v)[1], y) ||
@@ -160,7 +156,7 @@ private:
         return true;
     }
     bool readScale(const json& j, float& sx, float& sy) {
-        const json* v = member(j, "scale");
+        const auto v = member(j, "scale");
         if (!v) return false;
         float s = 0.f;
         if (number(*v, s)) {
@@ -171,7 +167,7 @@ private:
         return wrong("scale", "a number or [sx, sy]");
     }
     bool readColor(const json& j, const char* key, Color4B& out) {
-        const json* v = member(j, key);
+        const auto v = member(j, key);
         if (!v) return false;
         if (!v->is_array() || (v->size() != 3 && v->size() != 4)) return wrong(key, "[r, g, b] or [r, g, b, a] of 0-255");
         long c[4] = {0, 0, 0, 255};
@@ -193,12 +189,13 @@ private:
         return wrong(key, shape);
     }
     bool readKeys(const json& j, std::vector<Key>& out) {
-        const json* v = member(j, "keys");
+        const auto v = member(j, "keys");
         if (!v) return false;
         const char* shape = "an array of \"back\" and \"go\"";
         if (!v->is_array()) return wrong("keys", shape);
         std::vector<Key> keys;
-        for (const auto& k : *v) {
+        for (std::size_t i = 0; i < v->size(); ++i) {
+            const std::string& k = (*v)[i].string_value();  // "" for what is not a string
             if (k == "back") keys.push_back(Key::Back);
             else if (k == "go") keys.push_back(Key::Go);
             else return wrong("keys", shape);
@@ -225,11 +222,7 @@ private:
 
 Node* Loader::build(const json& j, const std::string& parentPath, std::size_t index, int depth) {
     std::string self = parentPath.empty() ? "root" : "#" + std::to_string(index);
-    if (j.is_object()) {
-        auto it = j.find("name");
-        if (it != j.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
-            self = it->get<std::string>();
-    }
+    if (!j["name"].string_value().empty()) self = j["name"].string_value();
     path_ = parentPath.empty() ? self : parentPath + "/" + self;
     if (!j.is_object()) {
         fault("not an object; left out");
@@ -239,12 +232,11 @@ Node* Loader::build(const json& j, const std::string& parentPath, std::size_t in
         fault("nested deeper than %d levels; left out with its children", kMaxDepth);
         return nullptr;
     }
-    auto typeIt = j.find("type");
-    if (typeIt == j.end() || !typeIt->is_string()) {
+    if (!j["type"].is_string()) {
         fault("no \"type\" string; left out with its children");
         return nullptr;
     }
-    const std::string& typeName = typeIt->get_ref<const std::string&>();
+    const std::string& typeName = j["type"].string_value();
     const KindInfo* info = nullptr;
     for (const auto& k : kKinds)
         if (k.name == typeName) info = &k;
@@ -252,9 +244,9 @@ Node* Loader::build(const json& j, const std::string& parentPath, std::size_t in
         fault("unknown type \"%s\"; left out with its children", typeName.c_str());
         return nullptr;
     }
-    for (auto it = j.begin(); it != j.end(); ++it)
-        if (!knownProperty(info->kind, it.key()))
-            fault("\"%s\" is not a property of a %s; ignored", it.key().c_str(), typeName.c_str());
+    for (const std::string& key : j.keys())
+        if (!knownProperty(info->kind, key))
+            fault("\"%s\" is not a property of a %s; ignored", key.c_str(), typeName.c_str());
 
     Node* node = nullptr;
     switch (info->kind) {
@@ -405,18 +397,15 @@ void Loader::readCommon(const json& j, Node* n, Kind kind) {
 }
 
 void Loader::readChildren(const json& j, Node* n, int depth) {
-    auto it = j.find("children");
-    if (it == j.end()) return;
-    if (!it->is_array()) {
+    const auto children = member(j, "children");
+    if (!children) return;
+    if (!children->is_array()) {
         wrong("children", "an array of nodes");
         return;
     }
     std::string self = path_;
-    std::size_t i = 0;
-    for (const auto& child : *it) {
-        if (Node* c = build(child, self, i, depth + 1)) n->addChild(c);
-        ++i;
-    }
+    for (std::size_t i = 0; i < children->size(); ++i)
+        if (Node* c = build((*children)[i], self, i, depth + 1)) n->addChild(c);
     path_ = self;
 }
 
@@ -424,70 +413,88 @@ void Loader::readChildren(const json& j, Node* n, int depth) {
 
 namespace {
 
-ParseMemo<json>& keptLayouts() {
-    static auto* memo = new ParseMemo<json>();  // process-wide, like the content it holds
+// What a layout file's bytes read as, damaged spots included; kept so that a screen shown again
+// from an unchanged file is not read again (its faults are still logged each time).
+struct ReadLayout {
+    json doc;
+    std::vector<JsonFault> faults;
+};
+
+ParseMemo<ReadLayout>& keptLayouts() {
+    static auto* memo = new ParseMemo<ReadLayout>();  // process-wide, like the content it holds
     return *memo;
 }
 
-}  // namespace
-
-void SceneReader::releaseKeptFiles() { keptLayouts().clear(); }
-
-Node* SceneReader::createNodeWithFile(const std::string& name) {
+Node* buildFromText(std::string_view text, const std::string& name, const std::string& path) {
     Loader loader(name);
-    std::string path = FileUtils::getInstance()->fullPathForFilename(name);
-    if (path.empty()) {
-        loader.fileFault("not found");
+    // A damaged spot loses the member or node it is in; what stands around it is kept, so one
+    // flipped byte costs a widget rather than the whole screen.
+    std::shared_ptr<const ReadLayout> read = keptLayouts().find(text);
+    if (!read) {
+        auto fresh = std::make_shared<ReadLayout>();
+        fresh->doc = json::salvage(std::string(text), fresh->faults);
+        read = fresh;
+        keptLayouts().put(text, read);
+    }
+    const json& doc = read->doc;
+    const std::vector<JsonFault>& faults = read->faults;
+    if (doc.is_null()) {
+        loader.fileFault("not JSON: %s", faults.empty() ? "no value" : faults.front().describe().c_str());
         return nullptr;
     }
-    std::vector<uint8_t> bytes;
-    if (!FileUtils::getInstance()->getDataFromFile(path, bytes)) {
-        loader.fileFault("cannot be read");
-        return nullptr;
-    }
-    // A layout file shown again unchanged is not parsed again (a tree is never changed once read).
-    ParseMemo<json>* memo = &keptLayouts();
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    std::shared_ptr<const json> parsed = memo->find(text);
-    if (!parsed) {
-        auto fresh = std::make_shared<json>();
-        try {
-            *fresh = json::parse(bytes.begin(), bytes.end());
-        } catch (const json::exception& e) {
-            loader.fileFault("not JSON: %s", e.what());
-            return nullptr;
-        }
-        parsed = fresh;
-        memo->put(text, parsed);
-    }
-    const json& doc = *parsed;
+    for (std::size_t i = 0; i < faults.size() && i < kMostDamageLines; ++i)
+        loader.fileFault(faults[i].mended ? "damaged at %s" : "damaged at %s; what stood there is left out",
+                         faults[i].describe().c_str());
+    if (faults.size() > kMostDamageLines)
+        loader.fileFault("%zu more damaged spots left out", faults.size() - kMostDamageLines);
     if (!doc.is_object()) {
         loader.fileFault("the top level should be an object with \"version\" and \"root\"");
         return nullptr;
     }
-    auto version = doc.find("version");
-    if (version == doc.end()) {
+    const json version = doc["version"];
+    if (!doc.has("version")) {
         loader.fileFault("no \"version\"; read as version 1");
-    } else if (!version->is_number_integer() || version->get<long long>() != 1) {
-        loader.fileFault("version %s is not 1; read as version 1", version->dump().c_str());
+    } else if (!version.is_integer() || version.number_value() != 1.0) {
+        loader.fileFault("version %s is not 1; read as version 1", version.dump().c_str());
     }
-    auto root = doc.find("root");
-    if (root == doc.end()) {
+    if (!doc.has("root")) {
         loader.fileFault("no \"root\" node");
         return nullptr;
     }
     Node* node = nullptr;
     try {
-        node = loader.build(*root, "", 0, 0);
+        node = loader.build(doc["root"], "", 0, 0);
     } catch (const std::exception& e) {
         // Nothing above is meant to throw; should a library call still do so, the file is refused
         // rather than the game brought down.
         loader.fileFault("cannot be built: %s", e.what());
         return nullptr;
     }
-    if (node && g_record) g_loaded.push_back(path);
+    if (node && g_record && !path.empty()) g_loaded.push_back(path);
     return node;
 }
+
+}  // namespace
+
+Node* SceneReader::createNodeWithFile(const std::string& name) {
+    std::string path = FileUtils::getInstance()->fullPathForFilename(name);
+    if (path.empty()) {
+        Loader(name).fileFault("not found");
+        return nullptr;
+    }
+    std::vector<uint8_t> bytes;
+    if (!FileUtils::getInstance()->getDataFromFile(path, bytes)) {
+        Loader(name).fileFault("cannot be read");
+        return nullptr;
+    }
+    return buildFromText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), name, path);
+}
+
+Node* SceneReader::createNodeWithText(const std::string& text, const std::string& name) {
+    return buildFromText(text, name, "");
+}
+
+void SceneReader::releaseKeptFiles() { keptLayouts().clear(); }
 
 void SceneReader::setRecordJsonPath(bool on) { g_record = on; }
 bool SceneReader::isRecordJsonPath() { return g_record; }

@@ -30,6 +30,18 @@ protected:
     std::string root;
 };
 
+TEST_F(FileUtilsTest, ARelativeRootIsTakenAgainstTheCurrentFolderOnce) {
+    std::error_code ec;
+    const auto here = std::filesystem::current_path(ec);
+    std::filesystem::current_path(harness::fixturesDir() + "/core", ec);
+    ASSERT_FALSE(ec);
+    useContent("files", {"first", "second"});
+    EXPECT_EQ(files().getStringFromFile("both.txt"), "first");
+    EXPECT_EQ(files().getStringFromFile("root-only.txt"), "at the root");
+    EXPECT_EQ(files().getContentRoot(), root);
+    std::filesystem::current_path(here, ec);
+}
+
 TEST_F(FileUtilsTest, ANameIsLookedUpInTheSearchFoldersInOrderThenAtTheRoot) {
     struct Case {
         const char* name;

@@ -67,6 +67,17 @@ const std::vector<ReadCase>& readCases() {
         {"huge_negative_double_held", "-1e300", self, Number, INT_MIN, -1e300, "", false, 0},
         {"just_above_int_double", "2147483647.5", self, Number, INT_MAX, 2147483647.5, "", false, 0},
         {"exponent_integer", "4e1", self, Number, 40, 40.0, "", false, 0},
+        {"underflow_reads_as_zero", "1e-400", self, Number, 0, 0.0, "", false, 0},
+        {"escapes", R"("a\"\\\/\b\f\n\r\t\u00e9")", self, String, 0, 0.0, "a\"\\/\b\f\n\r\t\xC3\xA9", false, 0},
+        {"surrogate_pair", R"("\ud83d\ude00")", self, String, 0, 0.0, "\xF0\x9F\x98\x80", false, 0},
+        // Bytes kept as they are: what the story reader's reveal expects of a stray byte.
+        {"ill_formed_utf8_kept", "[\"a\xff\xc0\x80" "b\"]", [](const Json& j) { return j[0]; }, String, 0, 0.0,
+         "a\xff\xc0\x80" "b", false, 0},
+        {"cut_character_kept", "\"\xe5\xbf\"", self, String, 0, 0.0, "\xe5\xbf", false, 0},
+        {"lone_high_surrogate_as_three_bytes", R"(["\ud800"])", [](const Json& j) { return j[0]; }, String, 0, 0.0,
+         "\xED\xA0\x80", false, 0},
+        {"lone_low_surrogate_as_three_bytes", R"("\udc00x")", self, String, 0, 0.0, "\xED\xB0\x80x", false, 0},
+        {"high_surrogate_then_letter", R"("\ud800\u0041")", self, String, 0, 0.0, "\xED\xA0\x80" "A", false, 0},
     };
     return cases;
 }
@@ -114,9 +125,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BadText{"empty", ""}, BadText{"blank", "  \n "}, BadText{"cut_short", "[1,"},
                     BadText{"trailing_comma", "[1,]"}, BadText{"trailing_garbage", R"({"a": 1} x)"},
                     BadText{"comment", "// note\n[]"}, BadText{"nan", "[NaN]"},
-                    BadText{"single_quotes", "['a']"}, BadText{"bad_utf8", "[\"\xff\"]"},
-                    BadText{"lone_surrogate", R"(["\ud800"])"},
-                    BadText{"number_overflow", "[1e400]"},
+                    BadText{"single_quotes", "['a']"}, BadText{"number_overflow", "[1e400]"},
+                    BadText{"negative_overflow", "[-1e400]"}, BadText{"leading_zero", "[01]"},
+                    BadText{"bare_minus", "[-]"}, BadText{"bare_point", "[1.]"}, BadText{"bare_exponent", "[1e]"},
+                    BadText{"control_byte_in_string", "[\"a\tb\"]"}, BadText{"unknown_escape", R"(["\x41"])"},
+                    BadText{"short_unicode_escape", R"(["\u12"])"}, BadText{"cut_in_string", "[\"abc"},
+                    BadText{"cut_in_escape", "[\"abc\\"}, BadText{"missing_colon", R"({"a" 1})"},
+                    BadText{"unquoted_name", "{a: 1}"}, BadText{"truncated_literal", "[tru]"},
+                    BadText{"too_deep", std::string(600, '[') + std::string(600, ']')},
+                    BadText{"nul_in_string", std::string("[\"a\0\"]", 6)},
                     BadText{"nul_after_value", std::string("[1]\0 x", 6)}),
     [](const testing::TestParamInfo<BadText>& info) { return std::string(info.param.name); });
 
@@ -155,6 +172,19 @@ TEST(Json, StringReferenceLivesWithTheDocument) {
     const Json doc = Json::parse(R"({"a": "long enough to live on the heap, not inline"})", err);
     const std::string& text = doc["a"].string_value();  // the temporary value is gone after this line
     EXPECT_EQ(text, "long enough to live on the heap, not inline");
+}
+
+TEST(Json, ErrorSaysWhereTheTextWentWrong) {
+    std::string err;
+    Json::parse("[1,\n 2,\n x]", err);
+    EXPECT_EQ(err, "line 3, column 2: 'x' where a value should be");
+}
+
+TEST(Json, NestingUpToTheLimitIsRead) {
+    std::string err;
+    const Json doc = Json::parse(std::string(512, '[') + std::string(512, ']'), err);
+    EXPECT_EQ(err, "");
+    EXPECT_TRUE(doc.is_array());
 }
 
 TEST(Json, DuplicateMemberReadsTheLastOne) {

@@ -8,6 +8,7 @@
 #include "RenderCheck.h"
 #include "engine/render/Sprite.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/render/ParticleSystem.h"
 
 using engine::Color4B;
 using rendertest::Box;
@@ -270,6 +271,47 @@ TEST_F(CanvasDraw, DegenerateSizesDoNotCrash) {
     scene()->addChild(Box::create({640, 1136}, kRed));
     Image f = draw();
     rendertest::expectPixel(f, 0, 0, kRed, "single pixel", 0);
+}
+
+// A damaged scale or size can make a picture millions of pixels across: only what shows is drawn
+// (SDL's software renderer would otherwise make a scratch surface as large as the picture), and
+// it shows the right part of the picture, mirrored where it is.
+TEST_F(CanvasDraw, AHugelyScaledSpriteDrawsOnlyWhatShows) {
+    struct Case {
+        const char* what;
+        float scaleX, scaleY;
+        Color4B topLeft, bottomRight;  // what the screen's corners show of quad.png's quarters
+    } cases[] = {
+        {"scaled up", 1e5f, 1e5f, kRed, kYellow},
+        {"mirrored", -1e5f, 1e5f, kGreen, kBlue},
+        {"flipped", 1e5f, -3e6f, kBlue, kGreen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene()->removeAllChildren();
+        engine::Sprite* s = engine::Sprite::create("render/quad.png");
+        s->setPosition(320, 568);  // the picture's centre on the screen's
+        s->setScale(c.scaleX, c.scaleY);
+        scene()->addChild(s);
+        Image f = draw();
+        rendertest::expectPixel(f, 10, 10, c.topLeft, "top-left corner");
+        rendertest::expectPixel(f, 300, 540, c.topLeft, "just above and left of the centre");
+        rendertest::expectPixel(f, 629, 1125, c.bottomRight, "bottom-right corner");
+        rendertest::expectPixel(f, 340, 600, c.bottomRight, "just below and right of the centre");
+    }
+}
+
+// The sparkle fuzzer's find: particles of a damaged size cover the screen and nothing worse.
+TEST_F(CanvasDraw, ParticlesOfADamagedSizeCoverTheScreen) {
+    engine::ParticleSystem* p = engine::ParticleSystem::create("particles/huge_particles.plist");
+    ASSERT_TRUE(p->isValid());
+    p->setPosition(320, 568);
+    scene()->addChild(p);
+    frames(2);
+    ASSERT_GT(p->getParticleCount(), 0u);
+    Image f = draw();
+    rendertest::expectPixel(f, 10, 10, kRed, "top-left corner");
+    rendertest::expectPixel(f, 629, 1125, kRed, "bottom-right corner");
 }
 
 TEST_F(CanvasDraw, ResizeKeepsDrawingAndReuploadsTextures) {

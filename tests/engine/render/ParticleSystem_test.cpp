@@ -207,6 +207,58 @@ TEST_F(ParticlesTest, MaxParticlesCapsTheLiveCountWithoutBursts) {
     }
 }
 
+// A damaged or hostile description costs bounded work per frame: the rate is capped, a frame
+// makes at most a full emitter's worth, and particles that cannot live are not made at all.
+struct HostileCase {
+    const char* name;
+    const char* rate, *life, *lifeVariance, *maxParticles;
+    std::size_t most;  // live particles after any frame, at most
+};
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+class HostileDescription : public ParticlesTest, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileDescription, CostsBoundedWorkPerFrame) {
+    const HostileCase& c = GetParam();
+    const std::string text = std::string("<plist><dict>") + "<key>emissionRate</key><real>" + c.rate + "</real>" +
+                             "<key>life</key><real>" + c.life + "</real>" + "<key>lifeVariance</key><real>" +
+                             c.lifeVariance + "</real>" + "<key>maxParticles</key><integer>" + c.maxParticles +
+                             "</integer>" + "<key>startSize</key><real>1e300</real>" +
+                             "<key>speed</key><real>-1e300</real><key>gravityY</key><real>1e300</real>" +
+                             "</dict></plist>";
+    ParticleConfig config;
+    ASSERT_TRUE(parseParticleConfig(text, "hostile.plist", config));
+    EXPECT_LE(config.emissionRate, 10000.f);
+    EXPECT_TRUE(std::isfinite(config.startSize) && std::isfinite(config.speed) && std::isfinite(config.gravity.y));
+    ParticleSystem* p = inScene(ParticleSystem::createWithConfig(config));
+    for (int i = 0; i < 20; ++i) {
+        frames(1);
+        ASSERT_LE(p->getParticleCount(), c.most) << "frame " << i;
+    }
+    frames(1, 3600.f);  // the longest frame a headless run allows
+    EXPECT_LE(p->getParticleCount(), c.most);
+    for (const auto& particle : p->getParticles()) {
+        EXPECT_TRUE(std::isfinite(particle.position.x) && std::isfinite(particle.position.y));
+        EXPECT_TRUE(std::isfinite(particle.size));
+    }
+    // Code-made descriptions are held to the same bounds.
+    ParticleConfig wild = config;
+    wild.emissionRate = 1e30f;
+    wild.maxParticles = 1u << 30;
+    ParticleSystem* q = inScene(ParticleSystem::createWithConfig(wild));
+    EXPECT_LE(q->getConfig().emissionRate, 10000.f);
+    EXPECT_LE(q->getConfig().maxParticles, 10000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Descriptions, HostileDescription,
+    ::testing::Values(HostileCase{"huge_rate_zero_life", "1e30", "0", "0", "48", 0},
+                      HostileCase{"large_rate_zero_life", "1e7", "0", "0", "48", 0},
+                      HostileCase{"huge_rate_some_lives_zero", "1e30", "0.5", "1", "48", 48},
+                      HostileCase{"huge_rate_huge_cap", "1e30", "1", "0", "1000000", 10000},
+                      HostileCase{"negative_life", "100", "-5", "0", "48", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- description files ---
 
 struct BrokenCase {

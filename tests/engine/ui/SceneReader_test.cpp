@@ -178,7 +178,60 @@ TEST_F(SceneReaderTest, EachFaultIsLoggedWithTheFileAndNodeAndTheRestIsBuilt) {
     } cases[] = {
         {"missing file", nullptr, {"scene file \"case.csb\": not found"}, false, nullptr},
         {"empty file", "", {"scene file \"case.csb\": not JSON"}, false, nullptr},
-        {"bad JSON", R"({"version": 1, "root": {"type": "Node",})", {"scene file \"case.csb\": not JSON"}, false, nullptr},
+        {"not JSON at all", "<scene/>", {"scene file \"case.csb\": not JSON: line 1, column 1"}, false, nullptr},
+        {"a stray comma", R"({"version": 1, "root": {"type": "Node", "name": "n",}, "x": [}})",
+         {"scene file \"case.csb\": damaged at line 1, column 53: '}' where a member name should be; what stood there is left out"},
+         true, [](Node* root) { EXPECT_EQ(root->getName(), "n"); }},
+        {"cut short: what was read is kept",
+         R"({"version": 1, "root": {"type": "Node", "name": "Scene", "children": [
+              {"type": "Text", "name": "txt_a", "text": "甲"},
+              {"type": "Text", "name": "txt_b", "tex)",
+         {"damaged at line 3, column 53: the text ends inside a string"}, true,
+         [](Node* root) {
+             ASSERT_EQ(root->getChildrenCount(), 2u);
+             auto* a = findChild<Text>(root, "txt_a");
+             ASSERT_NE(a, nullptr);
+             EXPECT_EQ(a->getString(), "甲");
+             EXPECT_NE(findChild<Text>(root, "txt_b"), nullptr);
+         }},
+        {"one changed byte is read as what it was",
+         "{\"version\": 1, \"root\": {\"type\": \"Node\", \"name\": \"Scene\", \"children\": [\n"
+         "  {\"type\": \"Text\",\n   \"name\": \"txt_a&, \"position\": [1, 2],\n   \"text\": \"x\"},\n"
+         "  {\"type\": \"Text\", \"name\": \"txt_b\"}]}}",
+         {"scene file \"case.csb\": damaged at line 3, column 18: '&' read as '\"'"}, true,
+         [](Node* root) {
+             ASSERT_EQ(root->getChildrenCount(), 2u);
+             auto* a = findChild<Text>(root, "txt_a");
+             ASSERT_NE(a, nullptr);
+             EXPECT_EQ(a->getPosition(), (Vec2{1.f, 2.f}));
+             EXPECT_EQ(a->getString(), "x");
+         }},
+        {"damage no single mark mends costs what it hit, not the neighbours",
+         R"({"version": 1, "root": {"type": "Node", "name": "Scene", "children": [
+              {"type": "Text", "name": "txt_a"},
+              {"type": "Button", "name": "btn_b" "position": [1, 2], "size": [30, 40]},
+              {"type": "Text", "name": "txt_c", "position": [5, 6}},
+              {"type": "Text", "name": "txt_d" "text": "x"}, "not a node",
+              {"type": "Text", "name": "txt_e"}]}})",
+         {"damaged at line 3, column 50: '\"' where ',' or '}' should be", "damaged at line 4, column 66: '}' where ',' or ']'",
+          "damaged at line 5, column 48"},
+         true,
+         [](Node* root) {
+             ASSERT_EQ(root->getChildrenCount(), 5u);
+             auto* b = findChild<Button>(root, "btn_b");
+             ASSERT_NE(b, nullptr);
+             EXPECT_EQ(b->getPosition(), (Vec2{0.f, 0.f}));  // lost with the damage
+             auto* c = findChild<Text>(root, "txt_c");
+             ASSERT_NE(c, nullptr);
+             EXPECT_EQ(c->getPosition(), (Vec2{5.f, 6.f}));
+             EXPECT_NE(findChild<Text>(root, "txt_d"), nullptr);
+             EXPECT_NE(findChild<Text>(root, "txt_e"), nullptr);
+         }},
+        {"bytes that are not UTF-8 stay in the text",
+         "{\"version\": 1, \"root\": {\"type\": \"Text\", \"name\": \"txt\", \"text\": \"a\xff\xfe" "b\"}}", {}, true,
+         [](Node* root) { EXPECT_EQ(dynamic_cast<Text*>(root)->getString(), "a\xff\xfe" "b"); }},
+        {"a version that is not UTF-8 is still shown",
+         "{\"version\": \"\xff\", \"root\": {\"type\": \"Node\"}}", {"is not 1; read as version 1"}, true, nullptr},
         {"top level not an object", "[1, 2]", {"scene file \"case.csb\": the top level should be an object"}, false, nullptr},
         {"no root", R"({"version": 1})", {"scene file \"case.csb\": no \"root\" node"}, false, nullptr},
         {"root not an object", R"({"version": 1, "root": 3})", {"node \"root\": not an object"}, false, nullptr},

@@ -14,6 +14,7 @@ public:
     static FileUtils* getInstance();
 
     // The folder that holds res/; search folders that are not absolute are taken relative to it.
+    // A relative folder is taken against the current folder now.
     void setContentRoot(const std::string& dir);
     const std::string& getContentRoot() const { return root_; }
     void setSearchPaths(const std::vector<std::string>& folders);

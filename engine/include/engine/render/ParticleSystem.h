@@ -40,7 +40,8 @@ struct ParticleConfig {
 // Reads a description. False (with a log line naming `fileName` and the fault) when the text is
 // not a plist with a top-level <dict>, or a key has no value; `out` is then left at defaults.
 // A value of the wrong kind for its key logs a line and keeps that key's default. Out-of-range
-// values are clamped (negative rates, lives and sizes to 0; maxParticles to 10000).
+// values are clamped (every number to +/-1e6; negative rates, lives and sizes to 0; the rate to
+// 10000 a second; maxParticles to 10000).
 bool parseParticleConfig(const std::string& text, const std::string& fileName, ParticleConfig& out);
 
 class ParticleSystem : public Node {
@@ -74,8 +75,9 @@ public:
     const std::vector<Particle>& getParticles() const { return particles_; }
     const ParticleConfig& getConfig() const { return config_; }
 
-    // Steps the particles and spawns new ones; scheduled by init, so it runs only while the
-    // emitter is in the running scene.
+    // Steps the particles and spawns new ones, at most maxParticles a frame (none when no
+    // particle could live); scheduled by init, so it runs only while the emitter is in the
+    // running scene.
     void update(float dt) override;
     // Each particle as the texture scaled to its size (width; height keeps the picture's aspect),
     // centred on its position and tinted by its colour. Additive blending is not available from the

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,8 @@ class TextureCache {
 public:
     static TextureCache* getInstance();
     // Loads (once) and returns the picture named `file` (bare name: found through the search
-    // folders). Null, with a log line naming the file, when it is missing or cannot be decoded.
+    // folders). Null when it is missing or cannot be decoded, with a log line naming the file the
+    // first time (until removeAll).
     // The cache keeps a reference; callers retain what they keep.
     Texture* addImage(const std::string& file);
     // Forgets the picture at `fullPath` (as the file lookup gives it): the next addImage decodes
@@ -101,6 +103,7 @@ private:
     std::size_t bytes_ = 0;
     std::size_t budget_ = std::size_t(10) << 20;
     uint64_t uses_ = 0;
+    std::set<std::string> reportedMissing_;     // names and paths already logged as unusable
 };
 
 // Draws the whole texture over the box (0,0)-(size) of a node placed by `world`.

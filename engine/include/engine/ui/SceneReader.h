@@ -15,11 +15,16 @@ public:
     // marked for automatic release; the caller adds it to the tree or retains it. Null, with a log
     // line, when the file is missing or is not a scene file. A node of an unknown type or that is
     // not an object is left out with its subtree; a property of the wrong type is ignored and the
-    // node keeps its default. Every fault gives a log line naming the file and the node. Never throws.
+    // node keeps its default. A damaged spot in the text (a flipped or missing byte, a file cut
+    // short) loses the member or node it sits in, and the rest of the file is kept. Every fault
+    // gives a log line naming the file and the node or the spot. Never throws.
     static Node* createNodeWithFile(const std::string& name);
     // A file read again with the same bytes is not parsed again; this lets go of the parsed files
     // kept for that.
     static void releaseKeptFiles();
+    // The same from the text of a scene file already read; `name` only labels the log lines, and
+    // nothing is recorded in loadedPaths().
+    static Node* createNodeWithText(const std::string& text, const std::string& name);
 
     // While on, the full path of every file a root was built from is appended to loadedPaths().
     // Off by default. Main thread only.
