@@ -10,7 +10,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
 #include "engine/render/Canvas.h"
-#include "engine/render/Renderer.h"
+#include "engine/core/Renderer.h"
 #include "engine/core/View.h"
 
 #ifndef VELUMINE_SOURCE_DIR
