@@ -326,7 +326,9 @@ TEST_F(SceneReaderTest, AFileChangedDuringTheRunIsBuiltFromItsNewText) {
     for (const char* name : {"first", "first", "second", "first"}) EXPECT_EQ(layout(name), name);
     std::ofstream(dataDir() + "changing.csb", std::ios::trunc) << "{ broken";
     EXPECT_EQ(SceneReader::createNodeWithFile("changing.csb"), nullptr);
-    EXPECT_TRUE(logs().contains("not JSON"));
+    // Read afresh: the damage of the new text is what is reported.
+    EXPECT_TRUE(logs().contains("damaged at line 1, column 3"));
+    EXPECT_TRUE(logs().contains("no \"root\" node"));
 }
 
 TEST_F(SceneReaderTest, TooDeepATreeIsCutOffNotRecursedWithoutEnd) {
