@@ -8,6 +8,8 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/platform/Utf8.h"
+
 namespace engine::jsontext {
 
 namespace {
@@ -26,24 +28,6 @@ int hexValue(char c) {
     return -1;
 }
 
-// Code points up to 0xFFFF in three bytes at most, surrogates included (as their code unit).
-void appendCodePoint(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // True when a number whose double conversion went out of range was too large (rather than too
 // close to zero): its decimal magnitude, integer digits plus exponent, is above zero.
@@ -421,9 +405,9 @@ private:
                 if (unit >= 0xD800 && unit <= 0xDBFF && s_.substr(pos_, 2) == "\\u" && hex4(pos_ + 2, low) &&
                     low >= 0xDC00 && low <= 0xDFFF) {
                     pos_ += 6;
-                    appendCodePoint(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                    appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
                 } else {
-                    appendCodePoint(out, unit);  // a lone surrogate keeps its three bytes
+                    appendUtf8(out, unit);  // a lone surrogate keeps its three bytes
                 }
                 continue;
             }

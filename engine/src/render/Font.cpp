@@ -14,6 +14,7 @@
 #include "TextRenderer.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/Utf8.h"
 #include "engine/render/Font.h"
 #include "engine/render/TextCache.h"
 
@@ -206,23 +207,6 @@ struct FontLibrary {
     }
 };
 
-void append(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
 
 }  // namespace
 
@@ -283,7 +267,7 @@ std::string sanitizeUtf8(const std::string& text) {
         else if (b >= 0xE0 && b <= 0xEF) { len = 3; cp = b & 0x0F; min = 0x800; }
         else if (b >= 0xF0 && b <= 0xF4) { len = 4; cp = b & 0x07; min = 0x10000; }
         if (len == 0) {  // a stray continuation byte or a byte never used in UTF-8
-            append(out, 0xFFFD);
+            appendUtf8(out, 0xFFFD);
             ++i;
             continue;
         }
@@ -294,16 +278,16 @@ std::string sanitizeUtf8(const std::string& text) {
         }
         if (got < len) {
             if (i + got == n) break;  // cut off at the end: drop the unfinished character
-            append(out, 0xFFFD);      // broken in the middle: one replacement, go on after it
+            appendUtf8(out, 0xFFFD);      // broken in the middle: one replacement, go on after it
             i += got;
             continue;
         }
         if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            append(out, 0xFFFD);  // overlong, surrogate or out of range
+            appendUtf8(out, 0xFFFD);  // overlong, surrogate or out of range
         } else if (cp >= 0x80 && cp < 0xA0) {
             // C1 control characters: nothing to draw
         } else {
-            append(out, cp);
+            appendUtf8(out, cp);
         }
         i += len;
     }
