@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Harness.h"
+#include "TouchPhase.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Layout.h"
@@ -17,15 +18,7 @@ using namespace engine;
 
 namespace {
 
-const char* phaseName(TouchEventType t) {
-    switch (t) {
-        case TouchEventType::BEGAN: return "began";
-        case TouchEventType::MOVED: return "moved";
-        case TouchEventType::ENDED: return "ended";
-        case TouchEventType::CANCELED: return "cancelled";
-    }
-    return "?";
-}
+using harness::phaseName;
 
 class KeyPressTest : public harness::EngineTest {
 public:  // the case tables reach the fixture through a reference

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Harness.h"
+#include "TouchPhase.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Button.h"
@@ -15,15 +16,7 @@ using namespace engine;
 
 namespace {
 
-const char* phaseName(TouchEventType t) {
-    switch (t) {
-        case TouchEventType::BEGAN: return "began";
-        case TouchEventType::MOVED: return "moved";
-        case TouchEventType::ENDED: return "ended";
-        case TouchEventType::CANCELED: return "cancelled";
-    }
-    return "?";
-}
+using harness::phaseName;
 
 // A scene with a 100 x 40 button whose box spans (100, 100) to (200, 140) in world points, and a
 // fixed-priority listener behind the scene graph that records which touches reach it.
