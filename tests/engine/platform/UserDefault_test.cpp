@@ -14,6 +14,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <variant>
@@ -354,6 +355,62 @@ TEST_F(UserDefaultTest, FullDiskAtTheStartStillReadsTheSavedProgress) {
     EXPECT_EQ(s.getDoubleForKey("money", 0.0), 42.0);
     s.setIntegerForKey("story_scene", 3);
     EXPECT_TRUE(s.flush());
+}
+
+// The disk mends while the game runs: the hearts collected meanwhile are all written at the first
+// try after it, with no restart, whether the store had a file to read or not.
+TEST_F(UserDefaultTest, StoreThatCouldNotWriteSavesEverythingOnceTheDiskWorks) {
+    for (bool readOnlyFolder : {true, false}) {
+        for (bool hadProgress : {true, false}) {
+            SCOPED_TRACE(std::string(readOnlyFolder ? "read-only folder" : "full disk") +
+                         (hadProgress ? ", saved progress" : ", no store yet"));
+            fs::remove_all(dir_);
+            fs::create_directories(dir_);
+            const std::string dir = (dir_ / "data").string();
+            const std::string path = dir + "/settings.db";
+            fs::create_directories(dir);
+            std::optional<harness::FullDisk> disk;
+            std::optional<harness::ReadOnlyFolder> readOnly;
+            if (!readOnlyFolder) disk.emplace(dir);
+            if (hadProgress) makeProgressStore(path, false);
+            if (readOnlyFolder) {
+                readOnly.emplace(dir);
+                if (!readOnly->ok()) GTEST_SKIP() << "no read-only folder to be had: " << readOnly->why();
+            } else {
+                disk->fill();
+            }
+            const double saved = hadProgress ? 42.0 : 0.0;
+            double now = 0.0;
+            {
+                UserDefault s(engine::makeStoreBackend(path), [&] { return now; });
+                EXPECT_TRUE(s.isWriteFailing());
+                EXPECT_EQ(s.getDoubleForKey("money", 0.0), saved);
+                // A heart a second; the disk mends after the 15th, and the first try after that
+                // (no more than kRetrySeconds later) writes.
+                int firstSaved = 0;
+                for (int heart = 1; heart <= 30; ++heart) {
+                    s.setDoubleForKey("money", saved + heart);
+                    if (s.flush() && !firstSaved) firstSaved = heart;
+                    EXPECT_EQ(s.isWriteFailing(), !firstSaved);
+                    now += 1.0;
+                    if (heart == 15) {
+                        readOnly.reset();
+                        if (disk) disk->drain();
+                    }
+                }
+                EXPECT_GT(firstSaved, 15);
+                EXPECT_LE(firstSaved, 16 + UserDefault::kRetrySeconds);
+                s.setIntegerForKey("story_scene", 9);
+                EXPECT_TRUE(s.flush());
+                EXPECT_FALSE(s.isWriteFailing());
+                EXPECT_EQ(s.pendingCount(), 0u);
+            }
+            UserDefault reopened(path);
+            EXPECT_EQ(reopened.getDoubleForKey("money", 0.0), saved + 30);
+            EXPECT_EQ(reopened.getIntegerForKey("story_scene", 0), 9);
+            EXPECT_FALSE(reopened.isWriteFailing());
+        }
+    }
 }
 
 // ---- damaged and foreign files ----
