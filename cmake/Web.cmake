@@ -22,7 +22,4 @@ target_include_directories(velumine_stb INTERFACE ${VELUMINE_WEB_INCLUDE})
 
 # Units that still sit beside the portable ones but need a desktop library; they leave this list
 # as they move into their module's sdl/ folder.
-set(VELUMINE_DESKTOP_ONLY
-  platform/MixerAudio.cpp platform/UserDefault.cpp
-  render/SdlCanvas.cpp render/TextRenderer.cpp render/Font.cpp render/LineBreaks.cpp
-  render/ParticleSystem.cpp render/Png.cpp render/RenderTexture.cpp render/Texture.cpp)
+set(VELUMINE_DESKTOP_ONLY platform/MixerAudio.cpp platform/UserDefault.cpp)
