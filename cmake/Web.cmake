@@ -2,7 +2,7 @@
 # emcmake). No SDL2, SQLite, ICU, fontconfig, pugixml or JVM: the web back ends stand on the
 # browser's APIs.
 
-set(VELUMINE_BACKEND web)
+set(VELUMINE_BACK_ENDS web)
 set(VELUMINE_BENCH OFF CACHE BOOL "" FORCE)
 
 # Header-only libraries from Debian, through a folder that links to them alone.
@@ -20,6 +20,3 @@ target_include_directories(nlohmann_json::nlohmann_json INTERFACE ${VELUMINE_WEB
 add_library(velumine_stb INTERFACE)
 target_include_directories(velumine_stb INTERFACE ${VELUMINE_WEB_INCLUDE})
 
-# Units that still sit beside the portable ones but need a desktop library; they leave this list
-# as they move into their module's sdl/ folder.
-set(VELUMINE_DESKTOP_ONLY platform/MixerAudio.cpp platform/UserDefault.cpp)
