@@ -1,6 +1,6 @@
 #include "engine/platform/UserDefault.h"
 
-#include <bit>
+#include <cstring>
 #include <chrono>
 
 #include "engine/platform/Log.h"
@@ -9,13 +9,22 @@ namespace engine {
 
 namespace {
 
+// std::bit_cast is missing from the browser build's C++ library.
+template <typename To, typename From>
+To bitsOf(From value) {
+    static_assert(sizeof(To) == sizeof(From));
+    To bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
 bool sameBits(const StoreValue& a, const StoreValue& b) {
     if (a.index() != b.index()) return false;
     switch (a.index()) {
         case 0: return std::get<bool>(a) == std::get<bool>(b);
         case 1: return std::get<int32_t>(a) == std::get<int32_t>(b);
-        case 2: return std::bit_cast<uint32_t>(std::get<float>(a)) == std::bit_cast<uint32_t>(std::get<float>(b));
-        default: return std::bit_cast<uint64_t>(std::get<double>(a)) == std::bit_cast<uint64_t>(std::get<double>(b));
+        case 2: return bitsOf<uint32_t>(std::get<float>(a)) == bitsOf<uint32_t>(std::get<float>(b));
+        default: return bitsOf<uint64_t>(std::get<double>(a)) == bitsOf<uint64_t>(std::get<double>(b));
     }
 }
 
