@@ -89,6 +89,7 @@ void ScriptDriver::begin(std::istream& in) {
     pendingFrames_ = 0;
     running_ = true;
     status_ = 0;
+    quit_ = false;
 }
 
 bool ScriptDriver::finish(int status) {

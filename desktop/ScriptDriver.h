@@ -38,6 +38,8 @@ public:
     void begin(std::istream& in);
     bool step(int64_t frameBudget);
     int status() const { return status_; }
+    // The run ended at `quit` (rather than at the script's end).
+    bool quitRequested() const { return quit_; }
 
 private:
     // Each returns "" when the command ran, else why it was refused.

@@ -7,8 +7,10 @@
 #include <fstream>
 
 #include "BannerStandIn.h"
+#include "EntryPoints.h"
 #include "Options.h"
 #include "PageLog.h"
+#include "bridge/web/CallJournal.h"
 #include "engine/core/Director.h"
 #include "engine/core/View.h"
 #include "engine/platform/FileUtils.h"
@@ -143,26 +145,45 @@ bool WebHost::startScript(std::string& error) {
     }
     std::ostringstream text;
     text << file.rdbuf();
-    scriptText_.str(text.str());
-    driver_->begin(scriptText_);
+    return runScript(text.str(), error);
+}
+
+bool WebHost::runScript(const std::string& text, std::string& error) {
+    if (!driver_) {
+        error = "scripts run only in a page opened with ?script=";
+        return false;
+    }
+    if (scriptRunning_ || finished_) {
+        error = finished_ ? "the run has ended (quit)" : "a script is still running";
+        return false;
+    }
+    scriptText_ = std::make_unique<std::istringstream>(text);
+    driver_->begin(*scriptText_);
+    scriptRunning_ = true;
     return true;
 }
 
 bool WebHost::animationFrame(double nowMs) {
     if (finished_) return false;
-    if (driver_) {
+    if (scriptRunning_) {
         scriptSlice();
-        return !finished_;
+        lastMs_ = -1.0;  // the live frames after it count from their own start
+    } else {
+        liveFrame(nowMs);
     }
+    return !finished_;
+}
+
+void WebHost::liveFrame(double nowMs) {
     auto* director = engine::Director::getInstance();
     if (background_ || !director->isAnimating()) {
         lastMs_ = -1.0;  // no frame time passes while stopped
-        return true;
+        return;
     }
     double dt = lastMs_ < 0 ? director->getAnimationInterval() : std::min((nowMs - lastMs_) / 1000.0, kLongestFrame);
     lastMs_ = nowMs;
+    if (clock_) clock_->advance(dt);  // after a script, its clock goes on with the frames
     director->mainLoop(static_cast<float>(dt));
-    return true;
 }
 
 void WebHost::scriptSlice() {
@@ -170,8 +191,16 @@ void WebHost::scriptSlice() {
     bool more = true;
     while (more && emscripten_get_now() - start < kScriptSliceMs) more = driver_->step(kScriptStepFrames);
     if (more) return;
-    finished_ = true;
-    if (driver_->status() == 0) appendPageLog("script: done", false);
+    scriptRunning_ = false;
+    if (driver_->status() != 0 || driver_->quitRequested()) {
+        finished_ = true;  // the error line or `quit` ends the run, as it ends the launcher
+        if (driver_->status() == 0) appendPageLog("script: done", false);
+        return;
+    }
+    appendPageLog("script: done", false);
+    // The run ended through the background step, as the launcher's does; the page is still
+    // open, so the game comes back and goes on live.
+    if (background_) enterForeground();
 }
 
 bool WebHost::frame(float dt, bool draw) {
@@ -186,7 +215,7 @@ bool WebHost::frame(float dt, bool draw) {
 }
 
 void WebHost::pointer(Phase phase, int pointer, bool mouse, float x, float y) {
-    if (driver_ || background_) return;  // a script is playing: the player's input would spoil it
+    if (scriptRunning_ || finished_ || background_) return;  // a script is playing: the player's input would spoil it
     auto* director = engine::Director::getInstance();
     engine::Vec2 p = director->getOpenGLView()->windowToDesign({x, y});
     int id = 0;
@@ -211,7 +240,7 @@ void WebHost::pointer(Phase phase, int pointer, bool mouse, float x, float y) {
 }
 
 void WebHost::lifecycle(Lifecycle change) {
-    if (driver_ && !finished_) return;  // the script says when the app leaves and returns
+    if (scriptRunning_ || finished_) return;  // the script says when the app leaves and returns
     switch (change) {
     case Lifecycle::Hidden:
     case Lifecycle::PageHide:
@@ -258,9 +287,9 @@ bool WebHost::pressKey(const std::string& name) {
     return true;
 }
 
-bool WebHost::callEntryPoint(const std::string&) { return false; }
+bool WebHost::callEntryPoint(const std::string& name) { return web::callEntryPoint(name); }
 
-std::vector<std::string> WebHost::takeJavaCalls() { return {}; }
+std::vector<std::string> WebHost::takeJavaCalls() { return bridge::CallJournal::take(); }
 
 bool WebHost::screenshot(const std::string& file) { return canvas_->saveScreenshot(file); }
 

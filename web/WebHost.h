@@ -2,7 +2,8 @@
 // canvas, launches the app and drives it from the page's animation frames; the page's pointers,
 // keys and lifecycle arrive through the velumine_* functions (main.cpp). With a script it plays
 // the launcher's script language as a headless run does: virtual clock, seeded random source,
-// a 640 x 1136 drawing buffer, the player's input ignored.
+// a 640 x 1136 drawing buffer, the player's input ignored while it runs. When a script has ended
+// (without `quit`) the game goes on live on that clock, and the page may run more scripts.
 #pragma once
 
 #include <map>
@@ -46,8 +47,12 @@ public:
     bool start(std::string& error);
 
     // One animation frame of the page at `nowMs` (the page's clock): a real frame of the game,
-    // or a slice of the script. False once there is nothing more to run.
+    // or a slice of the script. False once there is nothing more to run (after `quit`).
     bool animationFrame(double nowMs);
+
+    // Runs `text` in the script language from the next animation frame, in a run that began
+    // scripted (?script=), once the script before it has ended. False with `error` set otherwise.
+    bool runScript(const std::string& text, std::string& error);
 
     // The page's input, in drawing-buffer pixels from the top left. `pointer` is the page's
     // pointer id, `mouse` whether it is the mouse (touch id 0) rather than a finger.
@@ -61,6 +66,8 @@ public:
     // and the device pixel ratio).
     void resized(engine::Size pixels);
     bool scripted() const { return driver_ != nullptr; }
+    // A script is running: the player's input and the page's lifecycle wait.
+    bool scriptRunning() const { return scriptRunning_; }
 
     // ScriptHost
     bool frame(float dt, bool draw) override;
@@ -81,6 +88,7 @@ private:
     void setUpServices();
     bool startScript(std::string& error);
     void scriptSlice();
+    void liveFrame(double nowMs);
 
     WebOptions options_;
     std::unique_ptr<engine::Application> app_;
@@ -90,10 +98,11 @@ private:
     std::optional<engine::LogCapture> log_;        // a script's `print log`
     PageLogStream scriptOut_{false};
     PageLogStream scriptErr_{true};
-    std::istringstream scriptText_;
+    std::unique_ptr<std::istringstream> scriptText_;  // the running script's lines
     std::unique_ptr<desktop::ScriptDriver> driver_;
     bool background_ = false;
-    bool finished_ = false;
+    bool scriptRunning_ = false;
+    bool finished_ = false;  // a script quit: the run is over
     double lastMs_ = -1.0;  // the previous animation frame; negative: none since the loop (re)started
     std::map<int, int> fingers_;  // page pointer id -> touch id (1, 2, ...); the mouse is 0
 };

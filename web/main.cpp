@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "PageLog.h"
 #include "WebHost.h"
 #include "engine/core/Application.h"
 #include "engine/platform/Log.h"
@@ -40,7 +41,16 @@ EMSCRIPTEN_KEEPALIVE void velumine_pointer(int phase, int pointerId, int isMouse
 
 // The page's key by the script language's name ("escape", "backspace", "space", "return").
 EMSCRIPTEN_KEEPALIVE void velumine_key(const char* name) {
-    if (host && !host->scripted() && name) host->pressKey(name);
+    if (host && !host->scriptRunning() && name) host->pressKey(name);
+}
+
+// More of the script language, once the page's script has ended (tests drive the game between
+// scripts); 1 when it will run, else 0 with the reason on the page's log.
+EMSCRIPTEN_KEEPALIVE int velumine_script(const char* text) {
+    std::string error;
+    if (host && text && host->runScript(text, error)) return 1;
+    web::appendPageLog("error: " + (host ? error : std::string("the game has not started")), true);
+    return 0;
 }
 
 // 0 hidden, 1 shown, 2 pagehide.

@@ -19,6 +19,10 @@
   const velumine = (window.velumine = {
     log: [],
     failed: null,
+    // More script lines once the page's script has ended (?script= pages only); true when taken.
+    runScript(text) {
+      return started && Module.ccall('velumine_script', 'number', ['string'], [text]) === 1;
+    },
     // A file of the game's file system (a screenshot), as base64; null when there is none.
     readFile(path) {
       try {
@@ -115,10 +119,19 @@
     return new Uint8Array(await response.arrayBuffer());
   }
 
-  // The drawing buffer follows the element at the device pixel ratio; a script keeps the
-  // headless run's 640 x 1136, shown letterboxed by the element.
+  // The drawing buffer follows the element at the device pixel ratio. A script keeps the
+  // headless run's 640 x 1136, and the element is fitted to that shape, so that pointers after
+  // the script still map onto the buffer.
   function sizeCanvas() {
-    if (scriptFile) return;
+    if (scriptFile) {
+      const scale = Math.min(window.innerWidth / 640, window.innerHeight / 1136);
+      const w = 640 * scale, h = 1136 * scale;
+      Object.assign(canvas.style, {
+        width: w + 'px', height: h + 'px',
+        left: (window.innerWidth - w) / 2 + 'px', top: (window.innerHeight - h) / 2 + 'px',
+      });
+      return;
+    }
     const ratio = window.devicePixelRatio || 1;
     const width = Math.max(1, Math.round(canvas.clientWidth * ratio));
     const height = Math.max(1, Math.round(canvas.clientHeight * ratio));
@@ -127,7 +140,6 @@
     canvas.height = height;
     if (started) Module._velumine_resized(width, height);
   }
-  if (scriptFile) canvas.style.objectFit = 'contain';
 
   // Pointers: the mouse's left button and every finger, in drawing-buffer pixels.
   const phases = { pointerdown: 0, pointermove: 1, pointerup: 2, pointercancel: 3 };
@@ -208,8 +220,14 @@
           try { Module.FS.mkdir('/shots'); } catch (e) { /* there */ }
           Module.FS.chdir('/shots');
           setProgress(1, '正在启动…');
-          Module.removeRunDependency('velumine-content');
-        }).catch((error) => window.velumineFatal('游戏内容无法加载。The game cannot start: ' + error.message));
+          return true;
+        }).catch((error) => {
+          window.velumineFatal('游戏内容无法加载。The game cannot start: ' + error.message);
+          return false;
+        }).then((ready) => {
+          // main() runs from here; what it throws is the runtime's to report (onAbort).
+          if (ready) Module.removeRunDependency('velumine-content');
+        });
       },
     ],
     onRuntimeInitialized: function () {
