@@ -240,7 +240,13 @@ void WebHost::pointer(Phase phase, int pointer, bool mouse, float x, float y) {
 }
 
 void WebHost::lifecycle(Lifecycle change) {
-    if (scriptRunning_ || finished_) return;  // the script says when the app leaves and returns
+    if (finished_) return;
+    if (scriptRunning_) {
+        // The script says when the app leaves and returns; but a page going away ends the run
+        // as a closed window ends the launcher's, through the background step.
+        if (change == Lifecycle::PageHide && !background_) enterBackground();
+        return;
+    }
     switch (change) {
     case Lifecycle::Hidden:
     case Lifecycle::PageHide:
