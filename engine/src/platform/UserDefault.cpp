@@ -1,7 +1,7 @@
 #include "engine/platform/UserDefault.h"
 
-#include <cstring>
 #include <chrono>
+#include <cstring>
 
 #include "engine/platform/Log.h"
 
@@ -9,13 +9,11 @@ namespace engine {
 
 namespace {
 
-// std::bit_cast is missing from the browser build's C++ library.
-template <typename To, typename From>
-To bitsOf(From value) {
-    static_assert(sizeof(To) == sizeof(From));
-    To bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
+// The same bytes (so -0.0 differs from 0.0 and a NaN equals itself). memcmp rather than
+// std::bit_cast, which the browser build's C++ library lacks.
+template <typename T>
+bool sameBytes(T a, T b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 bool sameBits(const StoreValue& a, const StoreValue& b) {
@@ -23,8 +21,8 @@ bool sameBits(const StoreValue& a, const StoreValue& b) {
     switch (a.index()) {
         case 0: return std::get<bool>(a) == std::get<bool>(b);
         case 1: return std::get<int32_t>(a) == std::get<int32_t>(b);
-        case 2: return bitsOf<uint32_t>(std::get<float>(a)) == bitsOf<uint32_t>(std::get<float>(b));
-        default: return bitsOf<uint64_t>(std::get<double>(a)) == bitsOf<uint64_t>(std::get<double>(b));
+        case 2: return sameBytes(std::get<float>(a), std::get<float>(b));
+        default: return sameBytes(std::get<double>(a), std::get<double>(b));
     }
 }
 
