@@ -29,6 +29,15 @@ constexpr double kLongestFrame = 0.25;
 constexpr double kScriptSliceMs = 40.0;
 constexpr int64_t kScriptStepFrames = 30;
 
+// The page's count of frames drawn and the moment of the first, for the start-up and still-screen
+// measurements (tools/web/measure.py).
+EM_JS(void, velumine_frame_drawn, (), {
+    const v = window.velumine;
+    if (!v) return;
+    v.framesDrawn = (v.framesDrawn || 0) + 1;
+    if (!v.firstFrameMs) v.firstFrameMs = performance.now();
+});
+
 void makeFolders(const std::string& path) {
     for (std::size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
         mkdir(path.substr(0, at).c_str(), 0755);
@@ -127,7 +136,10 @@ bool WebHost::start(std::string& error) {
     // drawn nor presented.
     director->setBeforeDraw([this] { canvas_->beginFrame(*engine::Director::getInstance()->getOpenGLView()); });
     director->setOverlay([](engine::Renderer& renderer) { desktop::drawBannerStandIn(renderer); });
-    director->setAfterDraw([this] { canvas_->endFrame(); });
+    director->setAfterDraw([this] {
+        canvas_->endFrame();
+        velumine_frame_drawn();
+    });
     director->startAnimation();
     if (!app_->applicationDidFinishLaunching()) {
         error = "the application did not launch";

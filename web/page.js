@@ -193,7 +193,8 @@
     return;
   }
 
-  const content = Promise.all([fetchPack(), fetchScript()]);
+  // Fetched while the program loads; settled either way, so a failure waits for preRun to say it.
+  const content = Promise.all([fetchPack(), fetchScript()]).then((files) => ({ files }), (error) => ({ error }));
   const args = [];
   if (scriptFile) args.push('--script', scriptPath);
   if (dataName) args.push('--data', dataName);
@@ -206,7 +207,9 @@
     preRun: [
       function () {
         Module.addRunDependency('velumine-content');
-        content.then(([pack, script]) => {
+        content.then(({ files: fetched, error }) => {
+          if (error) throw error;
+          const [pack, script] = fetched;
           const files = unpack(pack);
           for (const f of files) {
             makeFolders(Module.FS, '/' + f.path);
