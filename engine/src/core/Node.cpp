@@ -5,6 +5,7 @@
 
 #include "engine/core/Action.h"
 #include "engine/core/Director.h"
+#include "engine/core/EngineContext.h"
 #include "engine/core/Renderer.h"
 #include "engine/platform/Log.h"
 
@@ -19,11 +20,11 @@ Node* Node::create() { return createWithInit<Node>(); }
 Node::Node() = default;
 
 Node::~Node() {
-    Director* d = Director::getInstance();
-    d->getActionManager().removeAllActionsFromTarget(this);
-    d->getScheduler().unscheduleUpdate(this);
-    d->getEventDispatcher().removeTouchListenersForNode(this);
-    d->getEventDispatcher().removeKeyListenersForNode(this);
+    EngineContext& world = getContext();
+    world.getActionManager().removeAllActionsFromTarget(this);
+    world.getScheduler().unscheduleUpdate(this);
+    world.getEventDispatcher().removeTouchListenersForNode(this);
+    world.getEventDispatcher().removeKeyListenersForNode(this);
     for (Node* child : children_) {
         child->parent_ = nullptr;
         child->release();
@@ -81,6 +82,8 @@ void Node::addChild(Node* child, int localZOrder) {
     child->arrival_ = ++g_arrival;
     children_.push_back(child);
     childrenDirty_ = true;
+    // The child joins this tree's world before it enters, so what onEnter registers lands there.
+    if (child->context_ != context_) child->moveToContext(context_);
     if (running_) child->onEnter();
 }
 
@@ -93,6 +96,7 @@ void Node::detachChild(Node* child, std::size_t index, bool cleanupChild) {
     if (child->running_) child->onExit();
     if (cleanupChild) child->cleanup();
     child->parent_ = nullptr;
+    if (child->context_) child->moveToContext(nullptr);
     children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
     child->release();
 }
@@ -179,22 +183,42 @@ void Node::cleanup() {
     for (auto& c : kids) c->cleanup();
 }
 
+EngineContext& Node::getContext() const {
+    // The process-wide world serves nodes outside any given one.
+    return context_ ? *context_ : Director::getInstance()->getContext();
+}
+
+void Node::setContext(EngineContext* context) {
+    if (parent_) {
+        log("setContext: node \"%s\" has a parent; it follows its tree", name_.c_str());
+        return;
+    }
+    moveToContext(context);
+}
+
+void Node::moveToContext(EngineContext* context) {
+    EngineContext& from = getContext();
+    context_ = context;
+    getContext().adopt(this, from);
+    for (Node* child : children_) child->moveToContext(context);
+}
+
 Action* Node::runAction(Action* action) {
-    if (action) Director::getInstance()->getActionManager().addAction(action, this);
+    if (action) getContext().getActionManager().addAction(action, this);
     return action;
 }
 
-void Node::stopAllActions() { Director::getInstance()->getActionManager().removeAllActionsFromTarget(this); }
+void Node::stopAllActions() { getContext().getActionManager().removeAllActionsFromTarget(this); }
 
-void Node::stopAction(Action* action) { Director::getInstance()->getActionManager().removeAction(action); }
+void Node::stopAction(Action* action) { getContext().getActionManager().removeAction(action); }
 
 std::size_t Node::getNumberOfRunningActions() const {
-    return Director::getInstance()->getActionManager().numberOfRunningActions(this);
+    return getContext().getActionManager().numberOfRunningActions(this);
 }
 
-void Node::scheduleUpdate() { Director::getInstance()->getScheduler().scheduleUpdate(this); }
+void Node::scheduleUpdate() { getContext().getScheduler().scheduleUpdate(this); }
 
-void Node::unscheduleUpdate() { Director::getInstance()->getScheduler().unscheduleUpdate(this); }
+void Node::unscheduleUpdate() { getContext().getScheduler().unscheduleUpdate(this); }
 
 void Node::draw(Renderer&, const Affine&, uint8_t) {}
 

@@ -11,6 +11,7 @@
 namespace engine {
 
 class Action;
+class EngineContext;
 class Renderer;
 
 class Node : public Ref {
@@ -91,6 +92,17 @@ public:
     // The root of the tree this node is in (itself when detached).
     Node* getRootNode();
 
+    // --- the engine world (scheduler, actions, events, services) ---
+    // The context of the tree this node is in: the root's, handed down when the node entered the
+    // tree. A node detached, or in a tree no world was given to, uses the process-wide one
+    // (Director::getInstance()'s). Valid while the node lives.
+    EngineContext& getContext() const;
+    // Gives this root and its subtree a world (the Director does so for the scenes it shows), moving
+    // what they registered (actions, updates, listeners) along; null returns them to the
+    // process-wide one. The world must outlive its time as the tree's. Ignored on a child: a child
+    // follows its parent.
+    void setContext(EngineContext* context);
+
     // --- life in the running scene ---
     // Entered the running scene: actions and updates advance only while running.
     bool isRunning() const { return running_; }
@@ -128,6 +140,7 @@ protected:
 private:
     void sortChildren() const;
     void detachChild(Node* child, std::size_t index, bool cleanup);
+    void moveToContext(EngineContext* context);
 
     Vec2 position_;
     Vec2 anchor_;
@@ -146,6 +159,7 @@ private:
     mutable bool childrenDirty_ = false;
     mutable std::vector<Node*> children_;  // each holds one reference
     Node* parent_ = nullptr;               // not owned: the parent keeps this node alive
+    EngineContext* context_ = nullptr;     // not owned: the tree's world; null for the process-wide one
 };
 
 }  // namespace engine
