@@ -1,7 +1,6 @@
 #include "engine/core/Node.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "engine/core/Action.h"
 #include "engine/core/Director.h"
@@ -56,12 +55,6 @@ Rect Node::getBoundingBox() const {
     return Rect(x0, y0, x1 - x0, y1 - y0);
 }
 
-uint8_t Node::getDisplayedOpacity() const {
-    float o = opacity_ / 255.f;
-    for (const Node* p = parent_; p && p->cascadeOpacity_; p = p->parent_) o *= p->opacity_ / 255.f;
-    return static_cast<uint8_t>(std::lround(o * 255.f));
-}
-
 bool Node::isVisibleInTree() const {
     for (const Node* n = this; n; n = n->parent_)
         if (!n->visible_) return false;
@@ -85,11 +78,6 @@ void Node::addChild(Node* child, int localZOrder) {
     // The child joins this tree's world before it enters, so what onEnter registers lands there.
     if (child->context_ != context_) child->moveToContext(context_);
     if (running_) child->onEnter();
-}
-
-void Node::addChild(Node* child, int localZOrder, const std::string& name) {
-    if (child) child->setName(name);
-    addChild(child, localZOrder);
 }
 
 void Node::detachChild(Node* child, std::size_t index, bool cleanupChild) {
@@ -146,12 +134,6 @@ const std::vector<Node*>& Node::getChildren() const {
 Node* Node::getChildByName(const std::string& name) const {
     for (Node* c : getChildren())
         if (c->name_ == name) return c;
-    return nullptr;
-}
-
-Node* Node::getChildByTag(int tag) const {
-    for (Node* c : getChildren())
-        if (c->tag_ == tag) return c;
     return nullptr;
 }
 

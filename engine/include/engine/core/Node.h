@@ -53,8 +53,6 @@ public:
     // When on, children are drawn with this node's effective opacity multiplied in.
     void setCascadeOpacityEnabled(bool on) { cascadeOpacity_ = on; }
     bool isCascadeOpacityEnabled() const { return cascadeOpacity_; }
-    // The opacity the node is drawn with: its own, times its ancestors' where they cascade.
-    uint8_t getDisplayedOpacity() const;
     void setColor(Color3B c) { color_ = c; }
     Color3B getColor() const { return color_; }
     virtual void setVisible(bool v) { visible_ = v; }
@@ -71,7 +69,6 @@ public:
     // --- children: drawn and hit-tested by local z-order, ties in insertion order ---
     void addChild(Node* child);
     void addChild(Node* child, int localZOrder);
-    void addChild(Node* child, int localZOrder, const std::string& name);
     // Cleanup stops the child's actions and updates (and its subtree's) before it is released.
     void removeChild(Node* child, bool cleanup = true);
     void removeFromParent() { removeFromParentAndCleanup(true); }
@@ -83,7 +80,6 @@ public:
     void reorderChild(Node* child, int localZOrder);
     // Direct children only; the first in draw order when names repeat. Null when absent.
     Node* getChildByName(const std::string& name) const;
-    Node* getChildByTag(int tag) const;
     // In draw order (sorted on access).
     const std::vector<Node*>& getChildren() const;
     std::size_t getChildrenCount() const { return children_.size(); }
