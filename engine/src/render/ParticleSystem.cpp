@@ -8,7 +8,7 @@
 #include <numbers>
 
 #include "XmlDocument.h"
-#include "engine/core/Director.h"
+#include "engine/core/EngineContext.h"
 #include "engine/core/Renderer.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
@@ -307,7 +307,7 @@ void ParticleSystem::resetSystem() {
 }
 
 float ParticleSystem::randomMinus1To1() {
-    const uint32_t r = Director::getInstance()->getRandom().next();
+    const uint32_t r = getContext().getRandom().next();
     return float(double(r) / 4294967295.0 * 2.0 - 1.0);
 }
 
