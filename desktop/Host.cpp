@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <thread>
 
@@ -46,6 +47,7 @@ Host::~Host() {
     director->setBeforeDraw(nullptr);
     director->setAfterDraw(nullptr);
     director->setOverlay(nullptr);
+    director->setWakeUp(nullptr);
     director->reset();  // closes the settings store without a flush
     director->setRenderer(nullptr);
     director->setOpenGLView(nullptr);
@@ -279,14 +281,42 @@ bool Host::frame(float dt, bool draw) {
     return !quit;
 }
 
+namespace {
+
+double seconds(steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Waits for an event until `deadline` (for ever when it is the farthest time point); false on
+// reaching it without one.
+bool waitForEvent(SDL_Event& event, steady_clock::time_point deadline) {
+    if (deadline == steady_clock::time_point::max()) return SDL_WaitEvent(&event) == 1;
+    for (;;) {
+        const double left = seconds(deadline - steady_clock::now());
+        if (left <= 0.0) return false;
+        // Rounded up: waking a little late costs nothing, a little early another wait.
+        const int ms = int(std::min(std::ceil(left * 1e3), 3600e3));
+        if (SDL_WaitEventTimeout(&event, ms) == 1) return true;
+    }
+}
+
+}  // namespace
+
 int Host::runWindowLoop() {
     auto* director = engine::Director::getInstance();
     // Making the window and its renderer may hide and show it; the app has only just launched,
     // so those are not trips to the background.
     SDL_PumpEvents();
     SDL_FlushEvent(SDL_WINDOWEVENT);
+    // Work handed over by another thread wakes a loop asleep on a still screen.
+    const Uint32 wakeEvent = SDL_RegisterEvents(1);
+    if (wakeEvent != Uint32(-1))
+        director->setWakeUp([wakeEvent] {
+            SDL_Event wake{};
+            wake.type = wakeEvent;
+            SDL_PushEvent(&wake);
+        });
     auto last = steady_clock::now();
     nextFrame_ = last;
+    double slept = 0.0;  // a sleep on a still screen, which the next frame's time may hold whole
     bool quit = false;
     while (!quit) {
         SDL_Event event;
@@ -294,24 +324,48 @@ int Host::runWindowLoop() {
             // Stopped by the app (in the background): sleep until something happens.
             if (SDL_WaitEventTimeout(&event, 200)) handleEvent(event, true, quit);
             last = nextFrame_ = steady_clock::now();  // no frame time passes while stopped
+            slept = 0.0;
         }
         while (!quit && SDL_PollEvent(&event)) handleEvent(event, true, quit);
         if (quit || !director->isAnimating()) continue;
 
         auto now = steady_clock::now();
-        double dt = std::min(std::chrono::duration<double>(now - last).count(), kLongestFrame);
+        double dt = std::min(seconds(now - last), kLongestFrame + slept);
         last = now;
+        slept = 0.0;
         advanceClock(dt);
         director->mainLoop(static_cast<float>(dt));
 
-        nextFrame_ += std::chrono::duration_cast<steady_clock::duration>(
-            std::chrono::duration<double>(director->getAnimationInterval()));
+        const double interval = director->getAnimationInterval();
+        nextFrame_ += std::chrono::duration_cast<steady_clock::duration>(std::chrono::duration<double>(interval));
+        const double quiet = director->quietFor();
+        if (quiet > interval) {
+            // Nothing moves until `quiet` has passed: sleep until then or the next event.
+            const auto deadline = std::isinf(quiet) ? steady_clock::time_point::max()
+                                                    : last + std::chrono::duration_cast<steady_clock::duration>(
+                                                                 std::chrono::duration<double>(quiet));
+            const bool woken = waitForEvent(event, deadline);
+            now = steady_clock::now();
+            slept = seconds(now - last);
+            if (woken) {
+                // The time asleep passes first, in a frame that changes nothing on screen, so what
+                // the event starts (a pressed button's zoom) begins now rather than jumping ahead.
+                last = now;
+                advanceClock(slept);
+                director->mainLoop(static_cast<float>(slept));
+                slept = 0.0;
+                handleEvent(event, true, quit);
+            }
+            nextFrame_ = now;
+            continue;
+        }
         now = steady_clock::now();
         if (nextFrame_ > now)
             std::this_thread::sleep_until(nextFrame_);
         else
             nextFrame_ = now;  // behind: do not try to catch up
     }
+    director->setWakeUp(nullptr);
     endRun();
     return 0;
 }

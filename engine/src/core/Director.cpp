@@ -118,8 +118,20 @@ void Director::finishTransitionIfDone(float dt) {
 
 void Director::runOnMainThread(std::function<void()> fn) {
     if (!fn) return;
-    std::lock_guard<std::mutex> lock(queueMutex_);
-    queue_.push_back(std::move(fn));
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        queue_.push_back(std::move(fn));
+    }
+    if (wakeUp_) wakeUp_();
+}
+
+double Director::quietFor() const {
+    if (redraw_ || transition_) return 0.0;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        if (!queue_.empty()) return 0.0;
+    }
+    return std::min(scheduler_.quietFor(), actions_.quietFor());
 }
 
 void Director::runQueuedWork() {
