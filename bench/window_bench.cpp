@@ -85,7 +85,13 @@ Idle measureIdle(const std::vector<std::string>& argv, std::chrono::milliseconds
 void BM_StillWindow(benchmark::State& state) {
     if (!haveDisplay(state)) return;
     const std::string dir = bench::makeTempDir();
-    // The logo, then the main screen of a fresh player, left alone.
+    // A player past the opening story: the logo, then the main screen, left alone.
+    const std::string setUp = dir + "/past_the_opening.vscript";
+    if (dir.empty() || !bench::writeFile(setUp, "set story_scene int 1\n") ||
+        bench::runTimed({bench::launcherPath(), "--headless", "--no-java", "--data", dir, "--script", setUp}) < 0) {
+        state.SkipWithError("cannot prepare the data folder");
+        return;
+    }
     const std::vector<std::string> launcher = {bench::launcherPath(), "--no-java", "--data", dir};
     const std::vector<std::string> bare = {BARE_SDL_WINDOW, "idle"};
     std::vector<double> cpu, wake, peak, bareCpu, bareWake, barePeak;

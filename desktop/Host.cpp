@@ -316,7 +316,6 @@ int Host::runWindowLoop() {
         });
     auto last = steady_clock::now();
     nextFrame_ = last;
-    double slept = 0.0;  // a sleep on a still screen, which the next frame's time may hold whole
     bool quit = false;
     while (!quit) {
         SDL_Event event;
@@ -324,15 +323,13 @@ int Host::runWindowLoop() {
             // Stopped by the app (in the background): sleep until something happens.
             if (SDL_WaitEventTimeout(&event, 200)) handleEvent(event, true, quit);
             last = nextFrame_ = steady_clock::now();  // no frame time passes while stopped
-            slept = 0.0;
         }
         while (!quit && SDL_PollEvent(&event)) handleEvent(event, true, quit);
         if (quit || !director->isAnimating()) continue;
 
         auto now = steady_clock::now();
-        double dt = std::min(seconds(now - last), kLongestFrame + slept);
+        double dt = std::min(seconds(now - last), kLongestFrame);
         last = now;
-        slept = 0.0;
         advanceClock(dt);
         director->mainLoop(static_cast<float>(dt));
 
@@ -346,16 +343,17 @@ int Host::runWindowLoop() {
                                                                  std::chrono::duration<double>(quiet));
             const bool woken = waitForEvent(event, deadline);
             now = steady_clock::now();
-            slept = seconds(now - last);
-            if (woken) {
-                // The time asleep passes first, in a frame that changes nothing on screen, so what
-                // the event starts (a pressed button's zoom) begins now rather than jumping ahead.
-                last = now;
-                advanceClock(slept);
-                director->mainLoop(static_cast<float>(slept));
-                slept = 0.0;
-                handleEvent(event, true, quit);
+            // The time asleep but the last frame's worth passes in a frame of its own, which
+            // changes nothing on screen; the next frame then runs the usual step, as it would have
+            // after frames all along: what the deadline or the event starts (a cross-fade, a
+            // pressed button's zoom) begins with one frame's step rather than the whole sleep.
+            const double catchUp = std::min(seconds(now - last), quiet) - interval;
+            if (catchUp > 0.0) {
+                advanceClock(catchUp);
+                director->mainLoop(static_cast<float>(catchUp));
+                last += std::chrono::duration_cast<steady_clock::duration>(std::chrono::duration<double>(catchUp));
             }
+            if (woken) handleEvent(event, true, quit);
             nextFrame_ = now;
             continue;
         }
