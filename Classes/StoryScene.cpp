@@ -1,5 +1,8 @@
 #include "StoryScene.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "GameScene.h"
 #include "bridge/NativeSupport.h"
 #include "OssanController.h"
@@ -132,6 +135,13 @@ void StoryScene::startEndingTitles() {
     };
     panel->runAction(Sequence::create(DelayTime::create(0.5f), FadeIn::create(3.0f), DelayTime::create(0.5f),
                                       CallFunc::create(showTitle)));
+}
+
+// A page waiting for its tap asks for no frames; a page being typed, one per character.
+double StoryScene::updateQuietFor() const {
+    if (!typing) return std::numeric_limits<double>::infinity();
+    if (shown_text.size() >= msg_len) return 0.0;
+    return std::max(0.0, double(interval) - double(elapsed));
 }
 
 void StoryScene::update(float dt) {

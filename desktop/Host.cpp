@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <thread>
 
@@ -46,6 +47,7 @@ Host::~Host() {
     director->setBeforeDraw(nullptr);
     director->setAfterDraw(nullptr);
     director->setOverlay(nullptr);
+    director->setWakeUp(nullptr);
     director->reset();  // closes the settings store without a flush
     director->setRenderer(nullptr);
     director->setOpenGLView(nullptr);
@@ -279,12 +281,39 @@ bool Host::frame(float dt, bool draw) {
     return !quit;
 }
 
+namespace {
+
+double seconds(steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Waits for an event until `deadline` (for ever when it is the farthest time point); false on
+// reaching it without one.
+bool waitForEvent(SDL_Event& event, steady_clock::time_point deadline) {
+    if (deadline == steady_clock::time_point::max()) return SDL_WaitEvent(&event) == 1;
+    for (;;) {
+        const double left = seconds(deadline - steady_clock::now());
+        if (left <= 0.0) return false;
+        // Rounded up: waking a little late costs nothing, a little early another wait.
+        const int ms = int(std::min(std::ceil(left * 1e3), 3600e3));
+        if (SDL_WaitEventTimeout(&event, ms) == 1) return true;
+    }
+}
+
+}  // namespace
+
 int Host::runWindowLoop() {
     auto* director = engine::Director::getInstance();
     // Making the window and its renderer may hide and show it; the app has only just launched,
     // so those are not trips to the background.
     SDL_PumpEvents();
     SDL_FlushEvent(SDL_WINDOWEVENT);
+    // Work handed over by another thread wakes a loop asleep on a still screen.
+    const Uint32 wakeEvent = SDL_RegisterEvents(1);
+    if (wakeEvent != Uint32(-1))
+        director->setWakeUp([wakeEvent] {
+            SDL_Event wake{};
+            wake.type = wakeEvent;
+            SDL_PushEvent(&wake);
+        });
     auto last = steady_clock::now();
     nextFrame_ = last;
     bool quit = false;
@@ -299,19 +328,42 @@ int Host::runWindowLoop() {
         if (quit || !director->isAnimating()) continue;
 
         auto now = steady_clock::now();
-        double dt = std::min(std::chrono::duration<double>(now - last).count(), kLongestFrame);
+        double dt = std::min(seconds(now - last), kLongestFrame);
         last = now;
         advanceClock(dt);
         director->mainLoop(static_cast<float>(dt));
 
-        nextFrame_ += std::chrono::duration_cast<steady_clock::duration>(
-            std::chrono::duration<double>(director->getAnimationInterval()));
+        const double interval = director->getAnimationInterval();
+        nextFrame_ += std::chrono::duration_cast<steady_clock::duration>(std::chrono::duration<double>(interval));
+        const double quiet = director->quietFor();
+        if (quiet > interval) {
+            // Nothing moves until `quiet` has passed: sleep until then or the next event.
+            const auto deadline = std::isinf(quiet) ? steady_clock::time_point::max()
+                                                    : last + std::chrono::duration_cast<steady_clock::duration>(
+                                                                 std::chrono::duration<double>(quiet));
+            const bool woken = waitForEvent(event, deadline);
+            now = steady_clock::now();
+            // The time asleep but the last frame's worth passes in a frame of its own, which
+            // changes nothing on screen; the next frame then runs the usual step, as it would have
+            // after frames all along: what the deadline or the event starts (a cross-fade, a
+            // pressed button's zoom) begins with one frame's step rather than the whole sleep.
+            const double catchUp = std::min(seconds(now - last), quiet) - interval;
+            if (catchUp > 0.0) {
+                advanceClock(catchUp);
+                director->mainLoop(static_cast<float>(catchUp));
+                last += std::chrono::duration_cast<steady_clock::duration>(std::chrono::duration<double>(catchUp));
+            }
+            if (woken) handleEvent(event, true, quit);
+            nextFrame_ = now;
+            continue;
+        }
         now = steady_clock::now();
         if (nextFrame_ > now)
             std::this_thread::sleep_until(nextFrame_);
         else
             nextFrame_ = now;  // behind: do not try to catch up
     }
+    director->setWakeUp(nullptr);
     endRun();
     return 0;
 }

@@ -3,12 +3,17 @@
 #include <dlfcn.h>
 #include <jni.h>
 
+#include <string>
 #include <thread>
 
 #include "engine/platform/Jni.h"
 #include "engine/platform/Log.h"
 
 namespace jni = engine::jni;
+
+#ifndef VELUMINE_JVM_LIBRARY
+#define VELUMINE_JVM_LIBRARY ""
+#endif
 
 namespace {
 
@@ -43,12 +48,49 @@ bool takeJavaLog(JNIEnv* env) {
     return ok;
 }
 
+// The two functions of libjvm the host calls. The library is loaded on the first start only: a
+// run without the Java side never maps it (it is large, and starts threads of its own).
+struct JvmEntry {
+    jint(JNICALL* getCreated)(JavaVM**, jsize, jsize*) = nullptr;
+    jint(JNICALL* create)(JavaVM**, void**, void*) = nullptr;
+};
+
+const JvmEntry* loadJvm() {
+    static const JvmEntry entry = [] {
+        JvmEntry e;
+        void* lib = nullptr;
+        std::string tried;
+        // The JDK's library found when the launcher was built, then the one the loader finds.
+        for (const char* name : {VELUMINE_JVM_LIBRARY, "libjvm.so"}) {
+            if (!*name) continue;
+            lib = dlopen(name, RTLD_NOW | RTLD_GLOBAL);
+            if (lib) break;
+            const char* why = dlerror();
+            tried += std::string(tried.empty() ? "" : "; ") + (why ? why : name);
+        }
+        if (!lib) {
+            engine::log("JavaHost: cannot load the Java VM library (%s)", tried.c_str());
+            return e;
+        }
+        e.getCreated = reinterpret_cast<decltype(e.getCreated)>(dlsym(lib, "JNI_GetCreatedJavaVMs"));
+        e.create = reinterpret_cast<decltype(e.create)>(dlsym(lib, "JNI_CreateJavaVM"));
+        if (!e.getCreated || !e.create) {
+            engine::log("JavaHost: the Java VM library lacks its entry points");
+            e = JvmEntry{};
+        }
+        return e;
+    }();
+    return entry.create ? &entry : nullptr;
+}
+
 }  // namespace
 
 std::unique_ptr<JavaHost> JavaHost::start(const JavaHostOptions& o) {
+    const JvmEntry* jvm = loadJvm();
+    if (!jvm) return nullptr;
     JavaVM* existing = nullptr;
     jsize count = 0;
-    if (JNI_GetCreatedJavaVMs(&existing, 1, &count) == JNI_OK && count > 0) {
+    if (jvm->getCreated(&existing, 1, &count) == JNI_OK && count > 0) {
         engine::log("JavaHost: a Java VM already runs in this process");
         return nullptr;
     }
@@ -68,7 +110,7 @@ std::unique_ptr<JavaHost> JavaHost::start(const JavaHostOptions& o) {
     args.ignoreUnrecognized = JNI_FALSE;
     JavaVM* vm = nullptr;
     JNIEnv* env = nullptr;
-    jint rc = JNI_CreateJavaVM(&vm, reinterpret_cast<void**>(&env), &args);
+    jint rc = jvm->create(&vm, reinterpret_cast<void**>(&env), &args);
     if (rc != JNI_OK) {
         engine::log("JavaHost: JNI_CreateJavaVM failed (%d)", static_cast<int>(rc));
         return nullptr;
