@@ -161,7 +161,7 @@ TEST_F(WindowHostTest, MouseInputIsMappedIntoDesignPoints) {
     } cases[] = {
         {640, 1136, 320, 568, {320.f, 568.f}},
         {450, 800, 225, 400, {320.f, 568.f}},
-        {320, 568, 0, 568, {0.f, 0.f}},
+        {360, 640, 0, 640, {0.f, 0.f}},
         {900, 800, 450, 0, {320.f, 1136.f}},  // pillarbox: the canvas is 450.7 wide in the middle
         {900, 800, 450, 800, {320.f, 0.f}},
         {900, 800, 100, 400, {-177.0f, 568.f}},  // in the left bar: outside the canvas
@@ -223,6 +223,41 @@ TEST_F(WindowHostTest, KeysAreThePhonesBackAndTheGoOnKeyAndF11GoesFullscreen) {
     rec = {};
     play(450, 800, {keyDown(SDLK_F11), keyDown(SDLK_F11)}, [](desktop::Host& host) { EXPECT_FALSE(host.isFullscreen()); });
     EXPECT_TRUE(rec.keys.empty());
+}
+
+// Smaller windows make the game's smallest texts too small to read: the window never gets smaller
+// than 360 x 640, asked for at start or dragged there.
+TEST_F(WindowHostTest, TheWindowKeepsAReadableMinimumSize) {
+    play(320, 480, {}, [](desktop::Host& host) {
+        auto* window = static_cast<SDL_Window*>(host.canvas().nativeWindow());
+        ASSERT_NE(window, nullptr);
+        int w = 0, h = 0;
+        SDL_GetWindowMinimumSize(window, &w, &h);
+        EXPECT_EQ(w, 360);
+        EXPECT_EQ(h, 640);
+        SDL_GetWindowSize(window, &w, &h);
+        EXPECT_GE(w, 360);
+        EXPECT_GE(h, 640);
+        SDL_SetWindowSize(window, 200, 300);
+        SDL_GetWindowSize(window, &w, &h);
+        EXPECT_GE(w, 360);
+        EXPECT_GE(h, 640);
+    });
+}
+
+// M switches sound off and on, shows so, and the next run starts as the last one left it.
+TEST_F(WindowHostTest, MMutesAndTheNextRunRemembers) {
+    play(450, 800, {keyDown(SDLK_m)}, [](desktop::Host& host) {
+        EXPECT_TRUE(host.isMuted());
+        EXPECT_EQ(host.notices().toastText(), "声音已关闭（按 M 打开）");
+    });
+    EXPECT_TRUE(rec.keys.empty());  // the game's own keys are not touched
+    play(450, 800, {}, [](desktop::Host& host) { EXPECT_TRUE(host.isMuted()); });
+    play(450, 800, {keyDown(SDLK_m)}, [](desktop::Host& host) {
+        EXPECT_FALSE(host.isMuted());
+        EXPECT_EQ(host.notices().toastText(), "声音已打开");
+    });
+    play(450, 800, {}, [](desktop::Host& host) { EXPECT_FALSE(host.isMuted()); });
 }
 
 TEST_F(WindowHostTest, AWindowLogsToTheDataFolderAndTheTerminalOnlyWhenVerbose) {
