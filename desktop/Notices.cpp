@@ -12,7 +12,7 @@ namespace {
 constexpr float kFontSize = 26.f;
 constexpr float kTextWidth = 520.f;  // the text wraps inside this; the canvas is 640 wide
 constexpr float kPadding = 18.f;
-constexpr float kToastBottom = 250.f;  // above the banner and the main screen's lower buttons
+constexpr float kToastBottom = 12.f;  // over the ad band, where it hides nothing the player can tap
 constexpr float kStandingTop = 24.f;   // below the top edge, over the game's title band
 constexpr engine::Color4B kToastBox{74, 46, 58, 225};     // dark plum paper, as the game's dialogs
 constexpr engine::Color4B kStandingBox{176, 48, 64, 235};  // a warning red that stays readable
