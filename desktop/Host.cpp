@@ -16,6 +16,7 @@
 #include "engine/core/View.h"
 #include "engine/platform/AdBanner.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/Jni.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Random.h"
 #include "engine/render/Texture.h"
@@ -49,6 +50,7 @@ Host::~Host() {
     director->setBeforeDraw(nullptr);
     director->setAfterDraw(nullptr);
     director->setOverlay(nullptr);
+    engine::jni::setQuietWithoutVM(false);
     director->reset();  // closes the settings store without a flush
     director->setRenderer(nullptr);
     director->setOpenGLView(nullptr);
@@ -123,7 +125,12 @@ void Host::startLogFile() {
 }
 
 void Host::startJava() {
-    if (options_.noJava) return;
+    if (options_.noJava) {
+        // Asked for: one line says so, rather than one per call that finds no Java side.
+        engine::jni::setQuietWithoutVM(true);
+        engine::log("launcher: the Java side is off (--no-java): its calls do nothing");
+        return;
+    }
     // The Java side's classes load libvelumine from the folder this process already loaded it from.
     Dl_info info{};
     std::string libraryDir;
