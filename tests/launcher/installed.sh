@@ -14,7 +14,7 @@ for f in bin/velumine lib/libvelumine.so share/velumine/velumine.jar share/velum
          share/applications/velumine.desktop share/icons/hicolor/256x256/apps/velumine.png; do
   [ -s "$prefix/$f" ] || fail "$f was not installed"
 done
-grep -qx 'Exec=velumine' "$prefix/share/applications/velumine.desktop" || fail "the menu entry does not run velumine"
+grep -qx "Exec=$prefix/bin/velumine" "$prefix/share/applications/velumine.desktop" || fail "the menu entry does not run $prefix/bin/velumine"
 grep -qx 'Icon=velumine' "$prefix/share/applications/velumine.desktop" || fail "the menu entry names no icon"
 # A PNG of 256 x 256: the width and height words of its header.
 [ "$(od -An -tx1 -j16 -N8 "$prefix/share/icons/hicolor/256x256/apps/velumine.png" | tr -d ' \n')" = 0000010000000100 ] \
