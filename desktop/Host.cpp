@@ -19,6 +19,7 @@
 #include "engine/platform/Jni.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Random.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/ContentCache.h"
 
@@ -30,7 +31,8 @@ using std::chrono::steady_clock;
 namespace {
 constexpr const char* kJavaJournal = "java_calls.log";
 constexpr const char* kLogFile = "velumine.log";
-constexpr const char* kMuteFile = "launcher.conf";  // the launcher's own settings, apart from the game's
+constexpr const char* kMuteFile = "launcher.conf";
+constexpr const char* kCannotSave = "进度暂时无法保存：数据文件夹写不进去";  // the launcher's own settings, apart from the game's
 constexpr const char* kIconFile = "res/icon.png";  // under the content root
 constexpr float kDevicePixelsPerUnit = 2.f;
 constexpr float kHeadlessWidth = 640.f, kHeadlessHeight = 1136.f;
@@ -192,7 +194,10 @@ bool Host::start(std::string& error) {
 }
 
 void Host::drawOverlay(engine::Renderer& renderer) {
-    engine::Size design = engine::Director::getInstance()->getDesignSize();
+    auto* director = engine::Director::getInstance();
+    engine::Size design = director->getDesignSize();
+    // Told while it lasts, so the player can free the disk before closing the game.
+    notices_->setStanding(director->getUserDefault().isWriteFailing() ? kCannotSave : "");
     drawBanner(renderer);
     notices_->draw(renderer, design);
 }

@@ -13,6 +13,8 @@
 #include "engine/core/Scene.h"
 #include "engine/core/View.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/UserDefault.h"
+#include "ScratchDisk.h"
 
 // The window host on SDL's dummy video driver: events pushed while the loop runs stand for the
 // player's and the window system's.
@@ -258,6 +260,20 @@ TEST_F(WindowHostTest, MMutesAndTheNextRunRemembers) {
         EXPECT_EQ(host.notices().toastText(), "声音已打开");
     });
     play(450, 800, {}, [](desktop::Host& host) { EXPECT_FALSE(host.isMuted()); });
+}
+
+// A data folder that cannot be written: the window says so while it lasts, and no longer once a
+// write works again.
+TEST_F(WindowHostTest, ProgressThatCannotBeSavedIsShownUntilItCanBe) {
+    {
+        harness::ReadOnlyFolder readOnly(data);
+        if (!readOnly.ok()) GTEST_SKIP() << "no read-only folder to be had: " << readOnly.why();
+        play(450, 800, {}, [](desktop::Host& host) {
+            EXPECT_TRUE(Director::getInstance()->getUserDefault().isWriteFailing());
+            EXPECT_EQ(host.notices().standingText(), "进度暂时无法保存：数据文件夹写不进去");
+        });
+    }
+    play(450, 800, {}, [](desktop::Host& host) { EXPECT_EQ(host.notices().standingText(), ""); });
 }
 
 TEST_F(WindowHostTest, AWindowLogsToTheDataFolderAndTheTerminalOnlyWhenVerbose) {
