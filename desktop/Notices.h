@@ -34,6 +34,9 @@ public:
     // Draws what is on show on the design canvas of `design` size.
     void draw(engine::Renderer& renderer, engine::Size design);
 
+    // True while what is on show changes from frame to frame (a toast fading): a loop that sleeps
+    // on a still screen must go on running frames meanwhile.
+    bool isChanging() const { return !toast_.empty(); }
     const std::string& toastText() const { return toast_; }  // "" once the toast has faded
     uint8_t toastOpacity() const;
     const std::string& standingText() const { return standing_; }
