@@ -31,8 +31,8 @@ using std::chrono::steady_clock;
 namespace {
 constexpr const char* kJavaJournal = "java_calls.log";
 constexpr const char* kLogFile = "velumine.log";
-constexpr const char* kMuteFile = "launcher.conf";
-constexpr const char* kCannotSave = "进度暂时无法保存：数据文件夹写不进去";  // the launcher's own settings, apart from the game's
+constexpr const char* kMuteFile = "launcher.conf";  // the launcher's own settings, apart from the game's
+constexpr const char* kCannotSave = "进度暂时无法保存：数据文件夹写不进去";
 constexpr const char* kIconFile = "res/icon.png";  // under the content root
 constexpr float kDevicePixelsPerUnit = 2.f;
 constexpr float kHeadlessWidth = 640.f, kHeadlessHeight = 1136.f;
