@@ -1,10 +1,13 @@
 #include "JsonText.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -13,6 +16,25 @@
 namespace engine::jsontext {
 
 namespace {
+
+// A number the scanner has checked against JSON's grammar, as a double. The browser build's C++
+// library has no from_chars for doubles; strtod reads the same text there (its locale is always
+// "C"), given a terminated copy.
+std::from_chars_result readDouble(const char* first, const char* last, double& out) {
+#if defined(__cpp_lib_to_chars)
+    return std::from_chars(first, last, out);
+#else
+    std::string text(first, last);
+    char* end = nullptr;
+    errno = 0;
+    double d = std::strtod(text.c_str(), &end);
+    const char* stop = first + (end - text.c_str());
+    if (stop == first) return {first, std::errc::invalid_argument};
+    if (errno == ERANGE) return {stop, std::errc::result_out_of_range};
+    out = d;
+    return {stop, std::errc()};
+#endif
+}
 
 using json = nlohmann::json;
 
@@ -34,7 +56,7 @@ int hexValue(char c) {
 bool tooLarge(std::string_view text) {
     std::size_t i = 0;
     if (i < text.size() && text[i] == '-') ++i;
-    long magnitude = 0;
+    int64_t magnitude = 0;  // 64 bits: long is 32 in the browser build
     bool seenNonZero = false;
     for (; i < text.size() && isDigit(text[i]); ++i) {
         if (text[i] != '0') seenNonZero = true;
@@ -47,12 +69,12 @@ bool tooLarge(std::string_view text) {
             else --magnitude;
         }
     }
-    long exponent = 0;
+    int64_t exponent = 0;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
         bool negative = false;
         if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-        for (; i < text.size() && isDigit(text[i]); ++i) exponent = std::min(exponent * 10 + (text[i] - '0'), 1L << 40);
+        for (; i < text.size() && isDigit(text[i]); ++i) exponent = std::min<int64_t>(exponent * 10 + (text[i] - '0'), int64_t{1} << 40);
         if (negative) exponent = -exponent;
     }
     return magnitude + exponent > 0;
@@ -474,7 +496,7 @@ private:
             }
         }
         double d = 0.0;
-        auto r = std::from_chars(first, last, d);
+        auto r = readDouble(first, last, d);
         if (r.ec == std::errc::result_out_of_range) {
             if (tooLarge(std::string_view(first, static_cast<std::size_t>(last - first))))
                 return fail(start, "number too large");
