@@ -10,9 +10,11 @@
 #include <string>
 
 #include "engine/platform/Audio.h"
+#include "engine/platform/Clock.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Json.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/Random.h"
 #include "engine/platform/UserDefault.h"
 
 namespace {
@@ -117,6 +119,10 @@ int main() {
     std::string step = param("step");
     if (step.rfind("store", 0) == 0) {
         storeStep(step, param("path"));
+    } else if (step == "clock") {  // the real clock and random source, as a run without a script has them
+        engine::SystemRandom random;
+        report("{\"now\":" + std::to_string(engine::SystemClock().now()) + ",\"random\":[" +
+               std::to_string(random.next()) + "," + std::to_string(random.next()) + "]}");
     } else if (step == "json") {
         jsonStep();
     } else if (step == "audio") {
