@@ -38,6 +38,8 @@ public:
     void removeAction(Action* action);
     void removeAllActionsFromTarget(const Node* target);
     std::size_t numberOfRunningActions(const Node* target) const;
+    // Moves target's running actions from `from` to this manager, as far as they got, in order.
+    void takeActionsOf(const Node* target, ActionManager& from);
     void tick(float dt);
     void clear();
 
