@@ -43,6 +43,22 @@ constexpr std::size_t kMendWindow = 80;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// A double from a number already checked against JSON's grammar, with from_chars's result.
+std::from_chars_result readDouble(const char* first, const char* last, double& d) {
+#if defined(__EMSCRIPTEN__)
+    // The browser build's C++ library has no floating-point from_chars; its C library's strtod
+    // reads '.' whatever the locale, and says ERANGE where from_chars says out of range.
+    std::string copy(first, last);
+    char* end = nullptr;
+    errno = 0;
+    d = std::strtod(copy.c_str(), &end);
+    std::errc ec = errno == ERANGE ? std::errc::result_out_of_range : std::errc();
+    return {first + (end - copy.c_str()), ec};
+#else
+    return std::from_chars(first, last, d);
+#endif
+}
+
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
