@@ -17,25 +17,6 @@ namespace engine::jsontext {
 
 namespace {
 
-// A number the scanner has checked against JSON's grammar, as a double. The browser build's C++
-// library has no from_chars for doubles; strtod reads the same text there (its locale is always
-// "C"), given a terminated copy.
-std::from_chars_result readDouble(const char* first, const char* last, double& out) {
-#if defined(__cpp_lib_to_chars)
-    return std::from_chars(first, last, out);
-#else
-    std::string text(first, last);
-    char* end = nullptr;
-    errno = 0;
-    double d = std::strtod(text.c_str(), &end);
-    const char* stop = first + (end - text.c_str());
-    if (stop == first) return {first, std::errc::invalid_argument};
-    if (errno == ERANGE) return {stop, std::errc::result_out_of_range};
-    out = d;
-    return {stop, std::errc()};
-#endif
-}
-
 using json = nlohmann::json;
 
 // How far before a fault a single changed byte is looked for (never before its line).
