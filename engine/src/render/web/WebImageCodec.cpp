@@ -1,0 +1,54 @@
+// Pictures in the browser: stb_image decodes, stb_image_write encodes PNG in memory.
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_NO_STDIO
+#define STBI_FAILURE_USERMSG
+#include <stb/stb_image.h>
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WRITE_NO_STDIO
+#include <stb/stb_image_write.h>
+
+#include <climits>
+#include <cstring>
+
+#include "../ImageCodec.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+std::string imageDecodeError() {
+    const char* why = stbi_failure_reason();
+    return why ? why : "not a picture";
+}
+
+bool decodeImage(const std::vector<uint8_t>& bytes, int& width, int& height, std::vector<uint8_t>& rgba) {
+    if (bytes.empty() || bytes.size() > std::size_t(INT_MAX)) return false;
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 4);
+    if (!pixels) return false;
+    width = w;
+    height = h;
+    rgba.assign(pixels, pixels + static_cast<std::size_t>(w) * h * 4);
+    stbi_image_free(pixels);
+    return true;
+}
+
+namespace {
+
+void append(void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), std::size_t(size));
+}
+
+}  // namespace
+
+bool encodePng(int width, int height, const uint8_t* rgba, std::string& png, std::string& error) {
+    png.clear();
+    if (!stbi_write_png_to_func(append, &png, width, height, 4, rgba, width * 4) || png.empty()) {
+        error = "the PNG encoder failed";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace engine
