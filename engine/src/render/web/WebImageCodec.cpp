@@ -1,4 +1,7 @@
 // Pictures in the browser: stb_image decodes, stb_image_write encodes PNG in memory.
+// Debian's stb headers are not written for this project's warning flags.
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wmissing-field-initializers"
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
@@ -8,6 +11,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO
 #include <stb/stb_image_write.h>
+#pragma clang diagnostic pop
 
 #include <climits>
 #include <cstring>
