@@ -9,7 +9,7 @@
 #include "GetScene.h"
 #include "HistoryScene.h"
 #include "Msgbox.h"
-#include "NativeSupport.h"
+#include "bridge/NativeSupport.h"
 #include "OsimaiLayer.h"
 #include "OssanController.h"
 #include "ScreenButtons.h"

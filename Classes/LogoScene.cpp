@@ -5,7 +5,7 @@
 
 #include "BuildConfig.h"
 #include "GameScene.h"
-#include "NativeSupport.h"
+#include "bridge/NativeSupport.h"
 #include "ScreenScene.h"
 #include "SettingsKeys.h"
 #include "StoryData.h"

@@ -1,7 +1,7 @@
 #include "StoryScene.h"
 
 #include "GameScene.h"
-#include "NativeSupport.h"
+#include "bridge/NativeSupport.h"
 #include "OssanController.h"
 #include "ScreenButtons.h"
 #include "ScreenScene.h"

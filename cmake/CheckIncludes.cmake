@@ -45,7 +45,10 @@ foreach(file ${sources})
         endif()
       elseif(header MATCHES "${libraries}")
         fault(${file} ${header} "the game sees only the engine's API")
-      elseif(quote STREQUAL "\"" AND NOT header MATCHES "^engine/(core|platform|render|ui)/" AND NOT EXISTS ${dir}/${header})
+      elseif(quote STREQUAL "\"" AND NOT header MATCHES "^engine/(core|platform|render|ui)/"
+             AND NOT EXISTS ${dir}/${header} AND NOT EXISTS ${ROOT}/Classes/${header})
+        # A game header is found beside the file or from the game's root (the bridge's folder
+        # includes "GameEvents.h", the screens "bridge/NativeSupport.h").
         fault(${file} ${header} "not the engine's API nor a game header")
       endif()
     elseif(rel MATCHES "^engine/(src|include/engine)/([a-z]+)/")
