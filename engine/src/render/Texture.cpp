@@ -142,9 +142,10 @@ Texture* TextureCache::addImage(const std::string& file) {
     std::vector<uint8_t> bytes;
     int w = 0, h = 0;
     std::vector<uint8_t> rgba;
-    if (!FileUtils::getInstance()->getDataFromFile(path, bytes) || !decodeImage(bytes, w, h, rgba)) {
+    std::string why = "cannot be read";
+    if (!FileUtils::getInstance()->getDataFromFile(path, bytes) || !decodeImage(bytes, w, h, rgba, &why)) {
         if (reportedMissing_.insert(path).second)
-            log("texture: image \"%s\" cannot be decoded: %s", path.c_str(), imageDecodeError().c_str());
+            log("texture: image \"%s\" cannot be decoded: %s", path.c_str(), why.c_str());
         return nullptr;
     }
     Texture* t = Texture::createDecoded(std::move(bytes), w, h, std::move(rgba));
