@@ -8,6 +8,7 @@
 
 #include <stdlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -18,6 +19,8 @@
 #include "GameScene.h"
 #include "LogoScene.h"
 #include "Ossan.h"
+#include "SettingsKeys.h"
+#include "StoryScene.h"
 #include "engine/platform/Audio.h"
 #include "engine/render/Canvas.h"
 #include "engine/render/ParticleSystem.h"
@@ -175,12 +178,96 @@ std::vector<DamageCase> sample() {
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sample, ContentDamage, testing::ValuesIn(sample()),
-                         [](const testing::TestParamInfo<DamageCase>& info) {
-                             std::string name = info.param.file;
-                             for (char& c : name)
-                                 if (c == '/' || c == '.') c = '_';
-                             return name + "_" + damageName(info.param.damage);
-                         });
+// Every shipped layout damaged each way: its built-in copy stands in, with one log line each time
+// it is read, and the whole game is played by widget names alone: the review dialog answered, a
+// page read, the history and the collection screens left, the ending titles shown, and the story
+// restarted from the ending.
+class LayoutDamage : public ContentDamage {
+protected:
+    // Taps the button at `path`, which must be there with a box to tap.
+    void tapNamed(const char* path) {
+        engine::Button* b = button(path);
+        ASSERT_NE(b, nullptr) << path << " is missing";
+        tap(b);
+    }
+    // Reads the story reader's scene through by its go-on button.
+    bool readThrough(const char* next) {
+        return playUntil([&] { return on(next); }, 300.f, 0.1f, [&] {
+            auto* b = dynamic_cast<engine::Button*>(find("Panel_ui/btn"));
+            if (b && b->isTouchEnabled()) tap(b);
+        });
+    }
+};
+
+TEST_P(LayoutDamage, ItsBuiltInCopyStandsInAndEveryScreenIsLeftByName) {
+    const std::string name = std::filesystem::path(GetParam().file).filename().string();
+    useChangedContent({{GetParam().file, damaged(GetParam())}});
+    logs().take();
+    saveKey(keys::kStoryScene, 1);
+    saveKey(keys::kNowExp, 36);
+    saveKey(keys::kReviewCount, 5);
+    saveKey(keys::kMoney, 5.0);
+
+    show(LogoScene::createScene());
+    ASSERT_TRUE(playUntil([&] { return on("GameScene"); }, 5.f));
+    ASSERT_TRUE(playUntil([&] { return find("btn_no") != nullptr; }, 1.f)) << "no review dialog";
+    tapNamed("btn_no");
+    ASSERT_TRUE(playUntil([&] { return find("btn_no") == nullptr; }, 2.f)) << "the dialog stays";
+    tapNamed("Panel_ui/btn_story");
+    tapNamed("Panel_ui/btn_story");  // 42: the first page
+    drawnFrame();
+    ASSERT_EQ(store().nowExp, 42);
+    tapNamed("TextLayer/btn_next");
+    EXPECT_EQ(find("TextLayer"), nullptr);
+
+    tapNamed("Panel_ui/btn_history");
+    ASSERT_TRUE(playUntil([&] { return on("HistoryScene"); }, 2.f));
+    tapNamed("Panel_ui/btn_return");
+    ASSERT_TRUE(playUntil([&] { return on("GameScene"); }, 2.f)) << "the history could not be left";
+    tapNamed("Panel_ui/btn_get");
+    ASSERT_TRUE(playUntil([&] { return on("GetScene"); }, 2.f));
+    tapNamed("Panel_ui/btn_return");
+    ASSERT_TRUE(playUntil([&] { return on("GameScene"); }, 2.f)) << "the collection could not be left";
+
+    // The last scene, with the ending titles, then the ending's restart.
+    saveKey(keys::kStoryScene, 13);
+    director().replaceScene(StoryScene::createScene(), 0.f);
+    ASSERT_TRUE(readThrough("GameScene")) << "the last scene could not be read";
+    EXPECT_EQ(settings().get(keys::kStoryScene), 14);
+    tapNamed("OsimaiLayer/btn_restart");
+    ASSERT_TRUE(playUntil([&] { return on("StoryScene"); }, 2.f));
+    EXPECT_EQ(settings().get(keys::kStoryScene), 0);
+    ASSERT_TRUE(readThrough("GameScene")) << "the prologue could not be read";
+
+    EXPECT_FALSE(logs().contains("ending titles missing"));
+    // Each read of the damaged file said so in one line, and nothing else about it.
+    int standIns = 0;
+    for (const std::string& line : logs().take()) {
+        if (line.find("\"" + name + "\"") == std::string::npos) continue;
+        EXPECT_NE(line.find("its built-in copy is used"), std::string::npos) << line;
+        ++standIns;
+    }
+    EXPECT_GT(standIns, 0);
+}
+
+std::vector<DamageCase> everyLayout() {
+    std::vector<DamageCase> cases;
+    for (const char* file : {"scene/LogoScene.csb", "scene/GameScene.csb", "scene/GetScene.csb",
+                             "scene/StoryScene.csb", "scene/HistoryScene.csb", "layer/TextLayer.csb",
+                             "layer/OsimaiLayer.csb", "layer/EndingLayer.csb", "layer/MsgboxLayer.csb"})
+        for (Damage d : {Damage::Missing, Damage::Empty, Damage::Cut, Damage::Flipped}) cases.push_back({file, d});
+    return cases;
+}
+
+std::string caseName(const testing::TestParamInfo<DamageCase>& info) {
+    std::string name = info.param.file;
+    for (char& c : name)
+        if (c == '/' || c == '.') c = '_';
+    return name + "_" + damageName(info.param.damage);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLayout, LayoutDamage, testing::ValuesIn(everyLayout()), caseName);
+
+INSTANTIATE_TEST_SUITE_P(Sample, ContentDamage, testing::ValuesIn(sample()), caseName);
 
 }  // namespace

@@ -18,6 +18,10 @@
 
 namespace {
 
+// A layout that reads well and holds none of its screen's widgets: what a missing or damaged
+// shipped layout can no longer give, since those give way to their built-in copies.
+const std::string kBareLayout = R"({"version": 1, "root": {"type": "Node", "name": "bare"}})";
+
 class DamagedContentTest : public harness::GameTest {
 protected:
     // Runs frames of `dt` until `done` holds or `seconds` of frame time have passed.
@@ -157,13 +161,13 @@ TEST_F(DamagedContentTest, CollectionScreenWithoutItsHeartPanelMakesNoHeartsAndC
     struct Case {
         const char* what;
         bool hasReturnButton;  // the layout is there, only without Panel_user
-    } cases[] = {{"layout without Panel_user", true}, {"layout missing", false}};
+    } cases[] = {{"layout without Panel_user", true}, {"layout with nothing in it", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         resetDirector();
         OssanController::destroyInstance();
         if (c.hasReturnButton) useGameFixture("no_heart_panel");
-        else useChangedContent({{"scene/GetScene.csb", std::nullopt}});
+        else useChangedContent({{"scene/GetScene.csb", kBareLayout}});
         openCollection(60);  // twelve hearts owed
         EXPECT_EQ(store().ossanCount, 0);
         wait(7.f);  // past a spawn time
@@ -207,11 +211,11 @@ TEST_F(DamagedContentTest, StoryReaderWithoutAButtonToTapGoesOnWithATapAnywhere)
     const std::string story =
         R"([{"scene_no": 0, "no": 1, "msg": "一二"}, {"scene_no": 0, "no": 2, "msg": "三"}])";
     for (bool layoutMissing : {true, false}) {
-        SCOPED_TRACE(layoutMissing ? "layout missing" : "a go-on button with neither size nor picture");
+        SCOPED_TRACE(layoutMissing ? "layout with nothing in it" : "a go-on button with neither size nor picture");
         resetDirector();
         settings().set(keys::kStoryScene, 0);
         if (layoutMissing) {
-            useChangedContent({{"scene/StoryScene.csb", std::nullopt}, {"json/story.json", story}});
+            useChangedContent({{"scene/StoryScene.csb", kBareLayout}, {"json/story.json", story}});
         } else {
             useChangedContent({{"json/story.json", story}});
             useContent(harness::fixturesDir() + "/game/boxless_button",

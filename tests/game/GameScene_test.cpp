@@ -567,9 +567,10 @@ TEST_F(GameSceneTest, AReviewPromptDueInTheEndingIsAnsweredAboveIt) {
 // --- content that cannot be shown does not hold the story up ---
 
 TEST_F(GameSceneTest, APageThatCannotBeShownCountsAsRead) {
-    const std::vector<std::string> noLayers{"res", "res/scene", "res/json", "res/sound"};
+    // (A missing or unreadable TextLayer.csb gives way to its built-in copy: the page shows.)
     struct Case { const char* what; std::vector<std::string> folders; } cases[] = {
-        {"no TextLayer.csb", noLayers},
+        {"a TextLayer.csb with nothing in it",
+         {harness::fixturesDir() + "/game/bare_layouts", "res", "res/scene", "res/json"}},
         {"no btn_next", {harness::fixturesDir() + "/game/page_nobutton", "res", "res/scene", "res/json"}},
     };
     for (auto& c : cases) {
