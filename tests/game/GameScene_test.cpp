@@ -8,6 +8,7 @@
 
 #include "GameEvents.h"
 #include "GameHarness.h"
+#include "ScratchDisk.h"
 #include "GameScene.h"
 #include "SettingsKeys.h"
 #include "engine/render/ParticleSystem.h"
@@ -408,6 +409,19 @@ TEST_F(GameSceneTest, AFailedShareWriteLeavesNoOlderPictureToPost) {
         EXPECT_EQ(fs::exists(picture), c.full);
         fs::remove_all(picture);
     }
+}
+
+TEST_F(GameSceneTest, AnOlderPictureThatCannotBeRemovedIsNotShared) {
+    const std::string picture = dataDir() + "share_3.png";
+    std::ofstream(picture) << "an older picture";
+    open(5, 0, 1.0);
+    harness::ReadOnlyFolder readOnly(dataDir());
+    if (!readOnly.ok()) GTEST_SKIP() << "no read-only folder to be had: " << readOnly.why();
+    logs().take();
+    tap(find("Panel_ui/btn_tweet"));
+    frames(1);
+    EXPECT_TRUE(logs().contains("an older picture of that name cannot be removed; nothing shared"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(picture));
 }
 
 // --- the review prompt ---
