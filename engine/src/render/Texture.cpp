@@ -6,11 +6,10 @@
 #include <atomic>
 #include <cstring>
 
-#include "engine/core/DrawList.h"
+#include "ImageCodec.h"
 #include "engine/core/Renderer.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
-#include "png/PngDecoder.h"
 
 namespace engine {
 
@@ -19,8 +18,6 @@ namespace {
 // pictures by version alone, even when a freed texture's address is reused).
 std::atomic<uint64_t> g_nextVersion{1};
 }  // namespace
-
-uint64_t contentVersion(const Texture& texture) { return texture.version(); }
 
 Texture* Texture::createFromPixels(int width, int height, const uint8_t* rgba) {
     auto* t = new Texture();
@@ -32,7 +29,8 @@ Texture* Texture::createFromPixels(int width, int height, const uint8_t* rgba) {
 Texture::~Texture() = default;
 
 void drawWholeTexture(Renderer& renderer, Texture& texture, const Affine& world, Size size, Color4B tint) {
-    renderer.drawTexture(texture, Rect(0.f, 0.f, float(texture.getWidth()), float(texture.getHeight())), world, size, tint);
+    const Rect whole(0.f, 0.f, float(texture.getWidth()), float(texture.getHeight()));
+    renderer.drawTexture(texture, texture.version(), whole, world, size, tint);
 }
 
 Texture* Texture::createDecoded(std::vector<uint8_t> encoded, int width, int height, std::vector<uint8_t> rgba) {
@@ -73,14 +71,6 @@ const std::vector<uint8_t>& Texture::pixels() const {
 
 void Texture::releaseDecodedPixels() {
     if (!encoded_.empty()) std::vector<uint8_t>().swap(pixels_);
-}
-
-bool decodeImage(const std::vector<uint8_t>& bytes, int& width, int& height, std::vector<uint8_t>& rgba,
-                 std::string* why) {
-    std::string reason;
-    if (decodePng(bytes.data(), bytes.size(), width, height, rgba, reason)) return true;
-    if (why) *why = std::move(reason);
-    return false;
 }
 
 TextureCache* TextureCache::getInstance() {

@@ -1,5 +1,7 @@
 #include "PngDecoder.h"
 
+#include "engine/render/Texture.h"
+
 #include <png.h>
 
 #include <csetjmp>
@@ -118,6 +120,15 @@ bool decodePng(const uint8_t* bytes, size_t size, int& width, int& height, std::
     height = static_cast<int>(h.height);
     rgba = std::move(pixels);
     return true;
+}
+
+// The desktop's decodeImage: every picture goes through the reader above.
+bool decodeImage(const std::vector<uint8_t>& bytes, int& width, int& height, std::vector<uint8_t>& rgba,
+                 std::string* why) {
+    std::string reason;
+    if (decodePng(bytes.data(), bytes.size(), width, height, rgba, reason)) return true;
+    if (why) *why = std::move(reason);
+    return false;
 }
 
 }  // namespace engine

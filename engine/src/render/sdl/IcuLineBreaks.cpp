@@ -1,5 +1,7 @@
-#include "LineBreaks.h"
+// Line breaking on the desktop: ICU's rules.
+#include "../LineBreaks.h"
 
+#include <unicode/uchar.h>
 #include <unicode/ubrk.h>
 #include <unicode/utext.h>
 
@@ -59,5 +61,7 @@ std::vector<std::size_t> lineBreakOffsets(const std::string& paragraph) {
     if (out.empty() || out.back() != paragraph.size()) out.push_back(paragraph.size());
     return out;
 }
+
+bool isPunctuation(uint32_t cp) { return u_ispunct(static_cast<UChar32>(cp)); }
 
 }  // namespace engine

@@ -1,0 +1,34 @@
+// XML on the desktop: pugixml, its tree copied into the plain elements the engine reads.
+#include <pugixml.hpp>
+
+#include "../XmlDocument.h"
+
+namespace engine {
+
+namespace {
+
+void copyElements(const pugi::xml_node& from, XmlElement& to) {
+    for (pugi::xml_node c : from.children()) {
+        if (c.type() != pugi::node_element) continue;
+        XmlElement& e = to.children.emplace_back();
+        e.name = c.name();
+        e.text = c.child_value();
+        copyElements(c, e);
+    }
+}
+
+}  // namespace
+
+bool readXmlDocument(const std::string& text, XmlElement& document, std::string& error) {
+    document = XmlElement{};
+    pugi::xml_document doc;
+    pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
+    if (!parsed) {
+        error = std::string(parsed.description()) + " at byte " + std::to_string(parsed.offset);
+        return false;
+    }
+    copyElements(doc, document);
+    return true;
+}
+
+}  // namespace engine
