@@ -115,6 +115,9 @@ void Host::setUpServices() {
         recorder_ = recorder.get();
         director->setAudio(std::move(recorder));
     }
+    // Only a script reads the sounds ("print sounds", and the driver turns this on); without one
+    // they would pile up all session.
+    recorder_->setRecording(!options_.script.empty());
 }
 
 void Host::startLogFile() {

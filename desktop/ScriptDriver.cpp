@@ -56,6 +56,7 @@ ScriptDriver::ScriptDriver(Host& host, engine::LogCapture& log, std::ostream& ou
     : host_(host), log_(log), out_(out), err_(err) {}
 
 int ScriptDriver::run(std::istream& in) {
+    host_.recordedAudio().setRecording(true);  // for "print sounds"
     int lineNo = 0;
     auto refuse = [&](int at, const std::string& why) {
         err_ << "error: line " << at << ": " << why << '\n';

@@ -262,6 +262,15 @@ TEST_F(WindowHostTest, MMutesAndTheNextRunRemembers) {
     play(450, 800, {}, [](desktop::Host& host) { EXPECT_FALSE(host.isMuted()); });
 }
 
+// A window run with no script records no sounds (nothing would read them, and they would pile up
+// for the whole session).
+TEST_F(WindowHostTest, AWindowWithoutAScriptRecordsNoSounds) {
+    play(450, 800, {}, [](desktop::Host& host) {
+        for (int i = 0; i < 100; ++i) Director::getInstance()->getAudio().playEffect("on.mp3", false, 1.f, 0.f, 1.f);
+        EXPECT_TRUE(host.recordedAudio().lines().empty());
+    });
+}
+
 // A data folder that cannot be written: the window says so while it lasts, and no longer once a
 // write works again.
 TEST_F(WindowHostTest, ProgressThatCannotBeSavedIsShownUntilItCanBe) {
