@@ -10,12 +10,12 @@
 #include <filesystem>
 #include <thread>
 
+#include "BannerStandIn.h"
 #include "QuietAudio.h"
 #include "TeeAudio.h"
 #include "engine/core/Director.h"
 #include "engine/core/Renderer.h"
 #include "engine/core/View.h"
-#include "engine/platform/AdBanner.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Jni.h"
 #include "engine/platform/Log.h"
@@ -35,7 +35,6 @@ constexpr const char* kLogFile = "velumine.log";
 constexpr const char* kMuteFile = "launcher.conf";  // the launcher's own settings, apart from the game's
 constexpr const char* kCannotSave = "进度暂时无法保存：数据文件夹写不进去";
 constexpr const char* kIconFile = "res/icon.png";  // under the content root
-constexpr float kDevicePixelsPerUnit = 2.f;
 constexpr float kHeadlessWidth = 640.f, kHeadlessHeight = 1136.f;
 constexpr float kWindowWidth = 450.f, kWindowHeight = 800.f;
 // Below this the game's smallest texts fall under about 11 pixels and blur.
@@ -200,29 +199,10 @@ bool Host::start(std::string& error) {
 
 void Host::drawOverlay(engine::Renderer& renderer) {
     auto* director = engine::Director::getInstance();
-    engine::Size design = director->getDesignSize();
     // Told while it lasts, so the player can free the disk before closing the game.
     notices_->setStanding(director->getUserDefault().isWriteFailing() ? kCannotSave : "");
-    drawBanner(renderer);
-    notices_->draw(renderer, design);
-}
-
-void Host::drawBanner(engine::Renderer& renderer) {
-    engine::AdBanner::State banner = engine::AdBanner::state();
-    if (!banner.created || !banner.shown) return;
-    // The desktop device is the 640 x 1136 canvas at two pixels per banner unit, as the Java side
-    // reports the banner's size; the placeholder covers what the real banner would.
-    engine::Size design = engine::Director::getInstance()->getDesignSize();
-    auto r = engine::AdBanner::placeIn(banner, int(design.width), int(design.height), kDevicePixelsPerUnit);
-    engine::Affine at;
-    at.tx = float(r.x);
-    at.ty = design.height - float(r.y + r.height);  // placeIn's origin is top left
-    engine::Size size{float(r.width), float(r.height)};
-    // A quiet stand-in in the game's palette: blush paper under a pink rule, nothing written on it.
-    renderer.fillRect(at, size, {250, 210, 212, 255});
-    engine::Affine rule = at;
-    rule.ty += size.height - 2.f;
-    renderer.fillRect(rule, {size.width, 2.f}, {242, 167, 176, 255});
+    drawBannerStandIn(renderer);
+    notices_->draw(renderer, director->getDesignSize());
 }
 
 void Host::setWindowIcon() {

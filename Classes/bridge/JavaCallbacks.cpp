@@ -23,15 +23,6 @@ void handOver(std::function<void()> work) {
 
 }  // namespace
 
-jint JavaCallbacks::onLoad(JavaVM* vm) {
-    engine::jni::setJavaVM(vm);
-    // Loaded from a class of the app, so FindClass sees the app's classes here; threads the
-    // engine attaches later will go through this loader.
-    if (!engine::jni::cacheClassLoaderOf("com/qelbo/velumine/AppActivity"))
-        engine::jni::cacheClassLoaderOf("jp/tarvenik/library/NativeSupport");
-    return JNI_VERSION_1_6;
-}
-
 void JavaCallbacks::postEvent(const char* name) {
     handOver([name] { engine::Director::getInstance()->getEventDispatcher().dispatchCustomEvent(name); });
 }

@@ -1,16 +1,12 @@
 // The work behind the entry points the Java side calls: each report becomes a custom event raised
-// on the engine thread, and the reward report is guarded by the saved flag "here_check".
+// on the engine thread, and the reward report is guarded by the saved flag "here_check". Nothing
+// here is JNI's, so the browser's stand-in for the Java side reports through the same work.
 #pragma once
 
 #include <functional>
 
-#include "engine/platform/Jni.h"
-
 class JavaCallbacks {
 public:
-    // JNI_OnLoad's work: keeps the VM and the app's class loader. Returns the JNI version needed.
-    static jint onLoad(JavaVM* vm);
-
     // Any thread: returns at once; the event `name` (a string that lives for the whole process)
     // is raised with empty user data at the start of the engine's next frame.
     static void postEvent(const char* name);

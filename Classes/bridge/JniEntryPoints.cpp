@@ -8,9 +8,18 @@
 #include "GameEvents.h"
 #include "JavaCallbacks.h"
 
+#include "engine/platform/Jni.h"
+
 extern "C" {
 
-JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) { return JavaCallbacks::onLoad(vm); }
+// Keeps the VM and the app's class loader. Loaded from a class of the app, so FindClass sees the
+// app's classes here; threads the engine attaches later will go through this loader.
+JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
+    engine::jni::setJavaVM(vm);
+    if (!engine::jni::cacheClassLoaderOf("com/qelbo/velumine/AppActivity"))
+        engine::jni::cacheClassLoaderOf("jp/tarvenik/library/NativeSupport");
+    return JNI_VERSION_1_6;
+}
 
 // --- jp.tarvenik.library.NativeSupport: share results ---
 JNIEXPORT void JNICALL Java_jp_tarvenik_library_NativeSupport_onSnsResult(JNIEnv*, jobject) {

@@ -1,7 +1,7 @@
 #include "engine/platform/UserDefault.h"
 
-#include <bit>
 #include <chrono>
+#include <cstring>
 
 #include "engine/platform/Log.h"
 
@@ -9,13 +9,20 @@ namespace engine {
 
 namespace {
 
+// The same bytes (so -0.0 differs from 0.0 and a NaN equals itself). memcmp rather than
+// std::bit_cast, which the browser build's C++ library lacks.
+template <typename T>
+bool sameBytes(T a, T b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 bool sameBits(const StoreValue& a, const StoreValue& b) {
     if (a.index() != b.index()) return false;
     switch (a.index()) {
         case 0: return std::get<bool>(a) == std::get<bool>(b);
         case 1: return std::get<int32_t>(a) == std::get<int32_t>(b);
-        case 2: return std::bit_cast<uint32_t>(std::get<float>(a)) == std::bit_cast<uint32_t>(std::get<float>(b));
-        default: return std::bit_cast<uint64_t>(std::get<double>(a)) == std::bit_cast<uint64_t>(std::get<double>(b));
+        case 2: return sameBytes(std::get<float>(a), std::get<float>(b));
+        default: return sameBytes(std::get<double>(a), std::get<double>(b));
     }
 }
 

@@ -3,6 +3,7 @@
 // are left out. The back end reads it. Private to engine/src/render.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,13 @@ struct XmlElement {
     }
 };
 
+// Elements nested deeper than this are refused (a damaged file must not exhaust the stack of the
+// code walking the tree).
+constexpr std::size_t kMaxXmlDepth = 64;
+
 // Reads `text` into `document`, whose children are the document's top elements. False with
-// `error` (what is wrong and at which byte) when it is not well-formed XML.
+// `error` (what is wrong and at which byte) when it is not well-formed XML or nests deeper than
+// kMaxXmlDepth.
 bool readXmlDocument(const std::string& text, XmlElement& document, std::string& error);
 
 }  // namespace engine

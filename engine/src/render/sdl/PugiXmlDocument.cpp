@@ -7,14 +7,16 @@ namespace engine {
 
 namespace {
 
-void copyElements(const pugi::xml_node& from, XmlElement& to) {
+bool copyElements(const pugi::xml_node& from, XmlElement& to, std::size_t depth) {
     for (pugi::xml_node c : from.children()) {
         if (c.type() != pugi::node_element) continue;
+        if (depth >= kMaxXmlDepth) return false;
         XmlElement& e = to.children.emplace_back();
         e.name = c.name();
         e.text = c.child_value();
-        copyElements(c, e);
+        if (!copyElements(c, e, depth + 1)) return false;
     }
+    return true;
 }
 
 }  // namespace
@@ -27,7 +29,11 @@ bool readXmlDocument(const std::string& text, XmlElement& document, std::string&
         error = std::string(parsed.description()) + " at byte " + std::to_string(parsed.offset);
         return false;
     }
-    copyElements(doc, document);
+    if (!copyElements(doc, document, 0)) {
+        document = XmlElement{};
+        error = "elements nested too deeply";
+        return false;
+    }
     return true;
 }
 

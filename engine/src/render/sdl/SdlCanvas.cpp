@@ -430,14 +430,4 @@ std::unique_ptr<Canvas> Canvas::createHeadless(Size pixels) {
     return canvas;
 }
 
-bool Canvas::saveScreenshot(const std::string& path) {
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgba = readPixels(w, h);
-    if (rgba.empty()) {
-        log("canvas: no frame to save as \"%s\"", path.c_str());
-        return false;
-    }
-    return writePng(path, w, h, rgba);
-}
-
 }  // namespace engine
