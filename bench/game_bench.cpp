@@ -3,6 +3,9 @@
 // scene file): warm, against only reading the same files' bytes; cold (nothing kept from an
 // earlier screen), against decoding its pictures and parsing its files with the same libraries.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -167,14 +170,39 @@ void readMainScreenFiles() {
         benchmark::DoNotOptimize(files->getStringFromFile(name));
 }
 
-// Warm (the screen was shown before) against the bare reads, in turns so noise hits both alike.
+// The same four files read with nothing but open, fstat, read and close.
+std::size_t readWithPosix(const std::vector<std::string>& paths) {
+    std::size_t total = 0;
+    std::string buf;
+    for (const std::string& path : paths) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0) {
+            buf.resize(std::size_t(st.st_size));
+            std::size_t got = 0;
+            ssize_t n = 0;
+            while (got < buf.size() && (n = ::read(fd, buf.data() + got, buf.size() - got)) > 0) got += std::size_t(n);
+            total += got;
+            benchmark::DoNotOptimize(buf.data());
+        }
+        ::close(fd);
+    }
+    return total;
+}
+
+// Warm (the screen was shown before) against reading its four files with plain POSIX reads, and
+// with the engine's own reads, in turns so noise hits all alike; "ratio" is against POSIX.
 void BM_MainScreenRatio(benchmark::State& state) {
     using clock = std::chrono::steady_clock;
     World w;
     AutoreleasePool::drain();
     GameScene::createScene();  // once before: what a second visit finds
     AutoreleasePool::drain();
-    double createSeconds = 0, readSeconds = 0;
+    std::vector<std::string> paths;
+    for (const char* name : {"story.json", "subtitle.json", "GameScene.csb", "kirakira.plist"})
+        paths.push_back(FileUtils::getInstance()->fullPathForFilename(name));
+    double createSeconds = 0, readSeconds = 0, posixSeconds = 0;
     for (auto _ : state) {
         auto t0 = clock::now();
         benchmark::DoNotOptimize(GameScene::createScene());
@@ -182,13 +210,17 @@ void BM_MainScreenRatio(benchmark::State& state) {
         auto t1 = clock::now();
         readMainScreenFiles();
         auto t2 = clock::now();
+        benchmark::DoNotOptimize(readWithPosix(paths));
+        auto t3 = clock::now();
         createSeconds += std::chrono::duration<double>(t1 - t0).count();
         readSeconds += std::chrono::duration<double>(t2 - t1).count();
+        posixSeconds += std::chrono::duration<double>(t3 - t2).count();
     }
     const double n = double(state.iterations());
     state.counters["create_us"] = createSeconds / n * 1e6;
-    state.counters["read_us"] = readSeconds / n * 1e6;
-    state.counters["ratio"] = readSeconds > 0 ? createSeconds / readSeconds : 0;
+    state.counters["engine_read_us"] = readSeconds / n * 1e6;
+    state.counters["posix_read_us"] = posixSeconds / n * 1e6;
+    state.counters["ratio"] = posixSeconds > 0 ? createSeconds / posixSeconds : 0;
 }
 BENCHMARK(BM_MainScreenRatio)->Unit(benchmark::kMicrosecond);
 

@@ -71,18 +71,27 @@ void join(std::string& out, const std::string& dir, const std::string& name) {
 // Plain strings and one stat per folder tried: every picture, layout and data file of a screen is
 // looked up here each time the screen is made.
 std::string FileUtils::fullPathForFilename(const std::string& name) const {
+    FileStamp stamp;
+    return fullPathForFilename(name, stamp);
+}
+
+std::string FileUtils::fullPathForFilename(const std::string& name, FileStamp& stamp) const {
+    stamp = FileStamp{};
     if (name.empty()) return {};
-    if (name[0] == '/') return isRegularFile(name) ? name : std::string();
+    if (name[0] == '/') {
+        stamp = stampOf(name);
+        return stamp.exists() ? name : std::string();
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     std::string dir, candidate;
     for (const auto& folder : search_) {
         if (!folder.empty() && folder[0] == '/') dir = folder;
         else join(dir, root_, folder);
         join(candidate, dir, name);
-        if (isRegularFile(candidate)) return normal(candidate);
+        if ((stamp = stampOf(candidate)).exists()) return normal(candidate);
     }
     join(candidate, root_, name);
-    if (isRegularFile(candidate)) return normal(candidate);
+    if ((stamp = stampOf(candidate)).exists()) return normal(candidate);
     return {};
 }
 

@@ -425,8 +425,7 @@ ParseMemo<ReadLayout>& keptLayouts() {
     return *memo;
 }
 
-Node* buildFromText(std::string_view text, const std::string& name, const std::string& path) {
-    Loader loader(name);
+std::shared_ptr<const ReadLayout> readLayout(std::string_view text) {
     // A damaged spot loses the member or node it is in; what stands around it is kept, so one
     // flipped byte costs a widget rather than the whole screen.
     std::shared_ptr<const ReadLayout> read = keptLayouts().find(text);
@@ -436,6 +435,11 @@ Node* buildFromText(std::string_view text, const std::string& name, const std::s
         read = fresh;
         keptLayouts().put(text, read);
     }
+    return read;
+}
+
+Node* buildFromRead(const std::shared_ptr<const ReadLayout>& read, const std::string& name, const std::string& path) {
+    Loader loader(name);
     const json& doc = read->doc;
     const std::vector<JsonFault>& faults = read->faults;
     if (doc.is_null()) {
@@ -477,21 +481,28 @@ Node* buildFromText(std::string_view text, const std::string& name, const std::s
 }  // namespace
 
 Node* SceneReader::createNodeWithFile(const std::string& name) {
-    std::string path = FileUtils::getInstance()->fullPathForFilename(name);
+    FileStamp stamp;
+    std::string path = FileUtils::getInstance()->fullPathForFilename(name, stamp);
     if (path.empty()) {
         Loader(name).fileFault("not found");
         return nullptr;
     }
-    std::vector<uint8_t> bytes;
-    if (!FileUtils::getInstance()->getDataFromFile(path, bytes)) {
-        Loader(name).fileFault("cannot be read");
-        return nullptr;
+    // The same file unchanged since it was read: one stat, no read.
+    std::shared_ptr<const ReadLayout> read = keptLayouts().findFile(path, stamp);
+    if (!read) {
+        std::vector<uint8_t> bytes;
+        if (!FileUtils::getInstance()->getDataFromFile(path, bytes)) {
+            Loader(name).fileFault("cannot be read");
+            return nullptr;
+        }
+        read = readLayout(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        keptLayouts().putFile(path, stamp, read);
     }
-    return buildFromText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), name, path);
+    return buildFromRead(read, name, path);
 }
 
 Node* SceneReader::createNodeWithText(const std::string& text, const std::string& name) {
-    return buildFromText(text, name, "");
+    return buildFromRead(readLayout(text), name, "");
 }
 
 void SceneReader::releaseKeptFiles() { keptLayouts().clear(); }

@@ -39,6 +39,8 @@ public:
     // An absolute name is taken as it is. Otherwise the name is looked up in each search folder in
     // order, then at the content root. "" when found nowhere.
     std::string fullPathForFilename(const std::string& name) const;
+    // The same lookup, also handing back the stamp of the file found (no second stat).
+    std::string fullPathForFilename(const std::string& name, FileStamp& stamp) const;
     bool isFileExist(const std::string& name) const;
     // The whole file; "" (with a log line naming the file) when it is missing or unreadable.
     std::string getStringFromFile(const std::string& name) const;
