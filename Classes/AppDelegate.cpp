@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/core/Director.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/core/Scene.h"
 #include "engine/core/View.h"
 #include "engine/platform/Audio.h"
@@ -58,6 +59,9 @@ void AppDelegate::applicationDidEnterBackground() {
     // A phone may end an app in the background without another word, and the collection screen
     // saves its hearts only on the way out: save them now.
     OssanController::saveIfLoaded();
+    // A store that could not write tries again here, whenever it last tried: this may be the
+    // last moment the process has.
+    director->getUserDefault().flushNow();
 }
 
 void AppDelegate::applicationWillEnterForeground() {

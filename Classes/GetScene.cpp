@@ -6,7 +6,7 @@
 
 #include "GameEvents.h"
 #include "GameScene.h"
-#include "NativeSupport.h"
+#include "bridge/NativeSupport.h"
 #include "Ossan.h"
 #include "OssanController.h"
 #include "ScreenButtons.h"

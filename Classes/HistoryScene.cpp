@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "GameScene.h"
-#include "NativeSupport.h"
+#include "bridge/NativeSupport.h"
 #include "ScreenButtons.h"
 #include "ScreenScene.h"
 #include "SettingsKeys.h"

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "BuildConfig.h"
-#include "NativeSupport.h"
+#include "bridge/NativeSupport.h"
 #include "engine/core/Node.h"
 #include "engine/platform/Log.h"
 #include "engine/render/RenderTexture.h"

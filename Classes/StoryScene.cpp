@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "GameScene.h"
-#include "NativeSupport.h"
+#include "bridge/NativeSupport.h"
 #include "OssanController.h"
 #include "ScreenButtons.h"
 #include "ScreenScene.h"
@@ -96,6 +96,8 @@ void StoryScene::beginPage() {
     msg_len = static_cast<uint32_t>(story.record(msg_index).msg.size());
     shown_text.clear();
     byte_pos = 0;
+    // The old page goes at once: left up until the first character came, it read as a stutter.
+    if (txt_msg) txt_msg->setString(shown_text);
     // The page is revealed on its final lines: no character hops to the next line mid-reveal.
     if (txt_msg) txt_msg->setLineBreaksOf(story.record(msg_index).msg);
 }

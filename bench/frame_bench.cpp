@@ -101,8 +101,8 @@ struct Draw {
 class RecordingRenderer : public engine::Renderer {
 public:
     std::vector<Draw> draws;
-    void drawTexture(engine::Texture& t, const engine::Rect& s, const engine::Affine& world, engine::Size size,
-                     engine::Color4B tint) override {
+    void drawTexture(engine::Texture& t, uint64_t, const engine::Rect& s, const engine::Affine& world,
+                     engine::Size size, engine::Color4B tint) override {
         engine::Vec2 a = world.apply({0, 0}), b = world.apply({size.width, size.height});
         int x0 = int(std::floor(std::min(a.x, b.x) + 0.5f)), x1 = int(std::floor(std::max(a.x, b.x) + 0.5f));
         int y0 = int(std::floor(kH - std::max(a.y, b.y) + 0.5f)), y1 = int(std::floor(kH - std::min(a.y, b.y) + 0.5f));

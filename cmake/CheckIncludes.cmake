@@ -7,7 +7,9 @@
 # Prints every offending line and fails when there is one. DIR is the source tree.
 cmake_minimum_required(VERSION 3.22)
 
-set(libraries "^(SDL[^/]*\\.h|SDL2/|sqlite3|nlohmann/|pugixml|fontconfig/|unicode/|jni\\.h|jni_md\\.h)")
+set(libraries "^(SDL[^/]*\\.h|SDL2/|sqlite3|nlohmann/|pugixml|fontconfig/|unicode/|jni\\.h|jni_md\\.h|emscripten)")
+# The browser's own API: the web back ends and the bridge's web units only.
+set(browser "^emscripten")
 set(jni "^(jni\\.h|jni_md\\.h)$")
 set(bridge_units NativeSupport JniEntryPoints JavaCallbacks)
 
@@ -16,9 +18,9 @@ set(sees_platform platform)
 set(sees_core core platform)
 set(sees_render core platform render)
 set(sees_ui core platform render ui)
-set(wraps_platform "^(SDL[^/]*\\.h|sqlite3\\.h|nlohmann/|jni\\.h)")
+set(wraps_platform "^(SDL[^/]*\\.h|sqlite3\\.h|nlohmann/|jni\\.h|emscripten)")
 set(wraps_core "^$")
-set(wraps_render "^(SDL[^/]*\\.h|fontconfig/|unicode/|pugixml\\.hpp)")
+set(wraps_render "^(SDL[^/]*\\.h|fontconfig/|unicode/|pugixml\\.hpp|emscripten)")
 set(wraps_ui "^(nlohmann/)")
 
 set(faults "")
@@ -43,9 +45,13 @@ foreach(file ${sources})
         if(NOT unit IN_LIST bridge_units)
           fault(${file} ${header} "only the bridge units (${bridge_units}) talk to JNI")
         endif()
+      elseif(header MATCHES "${browser}" AND rel MATCHES "^Classes/bridge/web/")
       elseif(header MATCHES "${libraries}")
         fault(${file} ${header} "the game sees only the engine's API")
-      elseif(quote STREQUAL "\"" AND NOT header MATCHES "^engine/(core|platform|render|ui)/" AND NOT EXISTS ${dir}/${header})
+      elseif(quote STREQUAL "\"" AND NOT header MATCHES "^engine/(core|platform|render|ui)/"
+             AND NOT EXISTS ${dir}/${header} AND NOT EXISTS ${ROOT}/Classes/${header})
+        # A game header is found beside the file or from the game's root (the bridge's folder
+        # includes "GameEvents.h", the screens "bridge/NativeSupport.h").
         fault(${file} ${header} "not the engine's API nor a game header")
       endif()
     elseif(rel MATCHES "^engine/(src|include/engine)/([a-z]+)/")

@@ -2,7 +2,7 @@
 
 #include "ContentFolders.h"
 #include "GameEvents.h"
-#include "NativeSupport.h"
+#include "bridge/NativeSupport.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
 #include "engine/core/View.h"

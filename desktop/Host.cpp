@@ -10,15 +10,17 @@
 #include <filesystem>
 #include <thread>
 
+#include "BannerStandIn.h"
 #include "QuietAudio.h"
 #include "TeeAudio.h"
 #include "engine/core/Director.h"
 #include "engine/core/Renderer.h"
 #include "engine/core/View.h"
-#include "engine/platform/AdBanner.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/Jni.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Random.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/ContentCache.h"
 
@@ -30,10 +32,13 @@ using std::chrono::steady_clock;
 namespace {
 constexpr const char* kJavaJournal = "java_calls.log";
 constexpr const char* kLogFile = "velumine.log";
+constexpr const char* kMuteFile = "launcher.conf";  // the launcher's own settings, apart from the game's
+constexpr const char* kCannotSave = "进度暂时无法保存：数据文件夹写不进去";
 constexpr const char* kIconFile = "res/icon.png";  // under the content root
-constexpr float kDevicePixelsPerUnit = 2.f;
 constexpr float kHeadlessWidth = 640.f, kHeadlessHeight = 1136.f;
 constexpr float kWindowWidth = 450.f, kWindowHeight = 800.f;
+// Below this the game's smallest texts fall under about 11 pixels and blur.
+constexpr int kMinWindowWidth = 360, kMinWindowHeight = 640;
 // A longer pause (a dragged window, a debugger) is not played as one huge step.
 constexpr double kLongestFrame = 0.25;
 }  // namespace
@@ -48,10 +53,12 @@ Host::~Host() {
     director->setAfterDraw(nullptr);
     director->setOverlay(nullptr);
     director->setWakeUp(nullptr);
+    engine::jni::setQuietWithoutVM(false);
     director->reset();  // closes the settings store without a flush
     director->setRenderer(nullptr);
     director->setOpenGLView(nullptr);
     app_.reset();
+    notices_.reset();  // its labels hold rendered texts
     engine::releaseAllContent();
     canvas_.reset();
     if (!tempDataDir_.empty()) {
@@ -77,6 +84,7 @@ void Host::setUpServices() {
     if (data.empty()) data = defaultDataDir();
     files->setWritablePath(data);
     if (!options_.headless) startLogFile();
+    mute_ = std::make_unique<MuteSetting>(writablePath() + kMuteFile);
 
     if (options_.virtualClock()) {
         auto clock = std::make_unique<engine::VirtualClock>(options_.clockStart.value_or(kDefaultClockStart));
@@ -97,7 +105,9 @@ void Host::setUpServices() {
     if (player) {
         ownedRecorder_ = std::make_unique<engine::RecordingAudio>();
         recorder_ = ownedRecorder_.get();
-        director->setAudio(std::make_unique<TeeAudio>(std::move(player), *recorder_));
+        auto gate = std::make_unique<MuteGate>(std::move(player), mute_->muted());
+        muteGate_ = gate.get();
+        director->setAudio(std::make_unique<TeeAudio>(std::move(gate), *recorder_));
     } else {
         if (!options_.headless) engine::log("launcher: no audio device; sounds are only recorded");
         auto recorder = std::make_unique<engine::RecordingAudio>();
@@ -118,7 +128,12 @@ void Host::startLogFile() {
 }
 
 void Host::startJava() {
-    if (options_.noJava) return;
+    if (options_.noJava) {
+        // Asked for: one line says so, rather than one per call that finds no Java side.
+        engine::jni::setQuietWithoutVM(true);
+        engine::log("launcher: the Java side is off (--no-java): its calls do nothing");
+        return;
+    }
     // The Java side's classes load libvelumine from the folder this process already loaded it from.
     Dl_info info{};
     std::string libraryDir;
@@ -128,6 +143,10 @@ void Host::startJava() {
     java.classPath = defaultJavaClassPath();
     java.libraryPath = libraryDir;
     java.writableFolder = writablePath();
+    // The Java side's notices (where a shared picture went) show in the window, on the frame loop.
+    java.onNotice = [this](const std::string& text) {
+        engine::Director::getInstance()->runOnMainThread([this, text] { notices_->showToast(text); });
+    };
     java_ = JavaHost::start(java);
     if (!java_) engine::log("launcher: running without the Java side");
     // Lines of an earlier run stay out of `print calls`.
@@ -142,6 +161,8 @@ bool Host::start(std::string& error) {
     engine::Size size = options_.headless ? engine::Size{kHeadlessWidth, kHeadlessHeight}
                                           : engine::Size{kWindowWidth, kWindowHeight};
     if (options_.windowWidth > 0) size = {float(options_.windowWidth), float(options_.windowHeight)};
+    if (!options_.headless)
+        size = {std::max(size.width, float(kMinWindowWidth)), std::max(size.height, float(kMinWindowHeight))};
     canvas_ = options_.headless ? engine::Canvas::createHeadless(size) : engine::Canvas::createWindow("Velumine", size);
     if (canvas_ && !options_.headless && !SDL_getenv("SDL_VIDEODRIVER")) {
         // With no display SDL falls back to drivers that show nothing; a window nobody sees
@@ -154,6 +175,8 @@ bool Host::start(std::string& error) {
         return false;
     }
     setWindowIcon();
+    if (auto* window = static_cast<SDL_Window*>(canvas_->nativeWindow()))
+        SDL_SetWindowMinimumSize(window, kMinWindowWidth, kMinWindowHeight);
     startJava();  // before the launch: the first scene already talks to the Java side
     director->setOpenGLView(std::make_unique<engine::View>("Velumine", canvas_->pixelSize()));
     director->setRenderer(&canvas_->renderer());
@@ -172,21 +195,11 @@ bool Host::start(std::string& error) {
 }
 
 void Host::drawOverlay(engine::Renderer& renderer) {
-    engine::AdBanner::State banner = engine::AdBanner::state();
-    if (!banner.created || !banner.shown) return;
-    // The desktop device is the 640 x 1136 canvas at two pixels per banner unit, as the Java side
-    // reports the banner's size; the placeholder covers what the real banner would.
-    engine::Size design = engine::Director::getInstance()->getDesignSize();
-    auto r = engine::AdBanner::placeIn(banner, int(design.width), int(design.height), kDevicePixelsPerUnit);
-    engine::Affine at;
-    at.tx = float(r.x);
-    at.ty = design.height - float(r.y + r.height);  // placeIn's origin is top left
-    engine::Size size{float(r.width), float(r.height)};
-    // A quiet stand-in in the game's palette: blush paper under a pink rule, nothing written on it.
-    renderer.fillRect(at, size, {250, 210, 212, 255});
-    engine::Affine rule = at;
-    rule.ty += size.height - 2.f;
-    renderer.fillRect(rule, {size.width, 2.f}, {242, 167, 176, 255});
+    auto* director = engine::Director::getInstance();
+    // Told while it lasts, so the player can free the disk before closing the game.
+    notices_->setStanding(director->getUserDefault().isWriteFailing() ? kCannotSave : "");
+    drawBannerStandIn(renderer);
+    notices_->draw(renderer, director->getDesignSize());
 }
 
 void Host::setWindowIcon() {
@@ -225,12 +238,20 @@ bool Host::pressKey(const std::string& name) {
         director->keyPressed(engine::Key::Back);
     } else if (name == "space" || name == "return") {
         director->keyPressed(engine::Key::Go);
+    } else if (name == "m") {
+        toggleMute();
     } else if (name == "f11") {
         toggleFullscreen();
     } else {
         return false;
     }
     return true;
+}
+
+void Host::toggleMute() {
+    bool muted = mute_->toggle();
+    if (muteGate_) muteGate_->setMuted(muted);
+    notices_->showToast(muted ? "声音已关闭（按 M 打开）" : "声音已打开");
 }
 
 bool Host::callEntryPoint(const std::string& name) {
@@ -272,6 +293,7 @@ bool Host::frame(float dt, bool draw) {
     // script sees it at the same frame on every run.
     if (java_) java_->waitForShareReports();
     advanceClock(dt);
+    notices_->advance(dt);
     if (director->isAnimating()) {
         const bool drawing = draw || canvas_->nativeWindow();
         director->setRenderer(drawing ? &canvas_->renderer() : nullptr);
@@ -331,11 +353,13 @@ int Host::runWindowLoop() {
         double dt = std::min(seconds(now - last), kLongestFrame);
         last = now;
         advanceClock(dt);
+        notices_->advance(static_cast<float>(dt));
         director->mainLoop(static_cast<float>(dt));
 
         const double interval = director->getAnimationInterval();
         nextFrame_ += std::chrono::duration_cast<steady_clock::duration>(std::chrono::duration<double>(interval));
-        const double quiet = director->quietFor();
+        // A toast fading over the game moves too, though the game does not know of it.
+        const double quiet = notices_->isChanging() ? 0.0 : director->quietFor();
         if (quiet > interval) {
             // Nothing moves until `quiet` has passed: sleep until then or the next event.
             const auto deadline = std::isinf(quiet) ? steady_clock::time_point::max()
@@ -454,6 +478,7 @@ void Host::handleEvent(const SDL_Event& event, bool interactive, bool& quit) {
         case SDLK_SPACE: pressKey("space"); return;
         case SDLK_KP_ENTER:
         case SDLK_RETURN: pressKey("return"); return;
+        case SDLK_m: pressKey("m"); return;
         case SDLK_F11: pressKey("f11"); return;
         default: return;
         }

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <jni.h>
 
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -28,16 +29,32 @@ void JNICALL hostLog(JNIEnv* env, jclass, jstring line) {
     env->ReleaseStringUTFChars(line, text);
 }
 
-// Registers hostLog and tells the Java side to use it; false (nothing changed) when it cannot.
+// Where DesktopHost.hostNotice goes. A native registered with the VM has no place for our own
+// data, and a process has one VM, so this is the one taker (set while a JavaHost lives).
+std::mutex noticeMutex;
+std::function<void(const std::string&)> noticeTaker;
+
+void JNICALL hostNotice(JNIEnv* env, jclass, jstring text) {
+    if (!text) return;
+    std::string notice = jni::toUtf8(env, text);
+    std::lock_guard<std::mutex> lock(noticeMutex);
+    if (noticeTaker) noticeTaker(notice);
+}
+
+// Registers hostLog and hostNotice and tells the Java side to use them; false (nothing changed)
+// when it cannot.
 bool takeJavaLog(JNIEnv* env) {
     jclass host = env->FindClass(kHostClass);
     if (!host) {
         env->ExceptionClear();
         return false;
     }
-    JNINativeMethod method{const_cast<char*>("hostLog"), const_cast<char*>("(Ljava/lang/String;)V"),
-                           reinterpret_cast<void*>(&hostLog)};
-    bool ok = env->RegisterNatives(host, &method, 1) == JNI_OK;
+    JNINativeMethod methods[] = {
+        {const_cast<char*>("hostLog"), const_cast<char*>("(Ljava/lang/String;)V"), reinterpret_cast<void*>(&hostLog)},
+        {const_cast<char*>("hostNotice"), const_cast<char*>("(Ljava/lang/String;)V"),
+         reinterpret_cast<void*>(&hostNotice)},
+    };
+    bool ok = env->RegisterNatives(host, methods, 2) == JNI_OK;
     if (ok) {
         jmethodID use = env->GetStaticMethodID(host, "useHostLog", "()V");
         if (use) env->CallStaticVoidMethod(host, use);
@@ -117,6 +134,10 @@ std::unique_ptr<JavaHost> JavaHost::start(const JavaHostOptions& o) {
     }
     jni::setJavaVM(vm);
     jni::cacheClassLoaderOf(kHostClass);
+    {
+        std::lock_guard<std::mutex> lock(noticeMutex);
+        noticeTaker = o.onNotice;
+    }
     if (!takeJavaLog(env)) engine::log("JavaHost: the Java side's lines stay on the terminal");
     std::unique_ptr<JavaHost> host(new JavaHost());
     if (!host->callHostBool("boot", "(Ljava/lang/String;)Z", &o.writableFolder, 0)) {
@@ -132,6 +153,10 @@ JavaHost::~JavaHost() {
     JavaVM* vm = jni::getJavaVM();
     if (!vm) return;
     waitForShareReports(1000);
+    {
+        std::lock_guard<std::mutex> lock(noticeMutex);
+        noticeTaker = nullptr;
+    }
     jni::setJavaVM(nullptr);
     JNIEnv* env = nullptr;
     if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) == JNI_OK) vm->DetachCurrentThread();

@@ -1,17 +1,21 @@
 #include "ScriptDriver.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <istream>
 #include <limits>
 #include <ostream>
 #include <sstream>
 
-#include "Host.h"
+#include "ScriptHost.h"
 #include "ScriptLine.h"
 #include "engine/core/Director.h"
 #include "engine/core/NodePath.h"
 #include "engine/core/Scene.h"
+#include "engine/platform/Audio.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Probes.h"
 #include "engine/platform/UserDefault.h"
@@ -32,9 +36,26 @@ std::string shortest(T value) {
     char buf[400];
     T magnitude = value < 0 ? -value : value;
     bool plain = magnitude == 0 || (magnitude >= T(1e-4) && magnitude < T(1e15));
+#if defined(__EMSCRIPTEN__)
+    // The browser build's C++ library has no floating-point to_chars: the fewest significant
+    // digits that read back, written out as to_chars would.
+    int digits = 1;
+    for (; digits < 17; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, double(value));
+        if (T(std::strtod(buf, nullptr)) == value) break;
+    }
+    if (!plain) {
+        std::snprintf(buf, sizeof buf, "%.*e", digits - 1, double(value));
+        return buf;
+    }
+    int exponent = magnitude == 0 ? 0 : int(std::floor(std::log10(double(magnitude))));
+    std::snprintf(buf, sizeof buf, "%.*f", std::max(0, digits - 1 - exponent), double(value));
+    return buf;
+#else
     auto [end, ec] = plain ? std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed)
                            : std::to_chars(buf, buf + sizeof buf, value);
     return ec == std::errc() ? std::string(buf, end) : std::string("?");
+#endif
 }
 
 std::string format(const char* fmt, double a, double b) {
@@ -52,29 +73,57 @@ std::string sceneName(engine::Scene* scene) {
 
 }  // namespace
 
-ScriptDriver::ScriptDriver(Host& host, engine::LogCapture& log, std::ostream& out, std::ostream& err)
+ScriptDriver::ScriptDriver(ScriptHost& host, engine::LogCapture& log, std::ostream& out, std::ostream& err)
     : host_(host), log_(log), out_(out), err_(err) {}
 
 int ScriptDriver::run(std::istream& in) {
-    int lineNo = 0;
+    begin(in);
+    while (step(std::numeric_limits<int64_t>::max())) {
+    }
+    return status_;
+}
+
+void ScriptDriver::begin(std::istream& in) {
+    in_ = &in;
+    lineNo_ = 0;
+    pendingFrames_ = 0;
+    running_ = true;
+    status_ = 0;
+    quit_ = false;
+}
+
+bool ScriptDriver::finish(int status) {
+    running_ = false;
+    status_ = status;
+    return false;
+}
+
+bool ScriptDriver::step(int64_t frameBudget) {
+    if (!running_) return false;
     auto refuse = [&](int at, const std::string& why) {
         err_ << "error: line " << at << ": " << why << '\n';
         err_.flush();
-        return 2;
+        return finish(2);
     };
+    int64_t budget = frameBudget;
     std::string line;
-    while (!quit_ && !windowClosed_ && std::getline(in, line)) {
-        ++lineNo;
+    while (true) {
+        budget -= runPendingFrames(budget);
+        if (pendingFrames_ > 0) return true;  // the budget ran out inside a run of frames
+        if (quit_ || windowClosed_ || budget <= 0) break;
+        if (!std::getline(*in_, line)) break;
+        ++lineNo_;
         ScriptCommand command;
         std::string why = parseScriptLine(line, command);
         if (why.empty()) why = runCommand(command);
         out_.flush();
-        if (!why.empty()) return refuse(lineNo, why);
+        if (!why.empty()) return refuse(lineNo_, why);
     }
+    if (!quit_ && !windowClosed_ && budget <= 0 && *in_) return true;  // more lines next step
     // A script that stops because it cannot be read on is no finished script.
-    if (in.bad()) return refuse(lineNo + 1, "the script cannot be read on");
+    if (in_->bad()) return refuse(lineNo_ + 1, "the script cannot be read on");
     host_.endRun();
-    return 0;
+    return finish(0);
 }
 
 std::string ScriptDriver::runCommand(const ScriptCommand& c) {
@@ -95,20 +144,30 @@ std::string ScriptDriver::runCommand(const ScriptCommand& c) {
     case Kind::Set: return set(c);
     case Kind::Print: return print(c);
     case Kind::Screenshot:
-        if (!host_.canvas().saveScreenshot(c.arg)) return "screenshot: cannot write '" + c.arg + "'";
+        if (!host_.screenshot(c.arg)) return "screenshot: cannot write '" + c.arg + "'";
         return "";
     case Kind::Key:
-        if (!host_.pressKey(c.arg)) return "key: unknown key '" + c.arg + "' (" + Host::keyNames() + ")";
+        if (!host_.pressKey(c.arg)) return "key: unknown key '" + c.arg + "' (" + host_.knownKeys() + ")";
         return "";
     }
     return "";
 }
 
 std::string ScriptDriver::runFrames(int64_t count, double dt) {
-    // Only the last frame is drawn: it is the one a screenshot shows.
-    for (int64_t i = 0; i < count && !windowClosed_; ++i)
-        if (!host_.frame(static_cast<float>(dt), i + 1 == count)) windowClosed_ = true;
+    pendingFrames_ = count;
+    pendingDt_ = static_cast<float>(dt);
     return "";
+}
+
+int64_t ScriptDriver::runPendingFrames(int64_t budget) {
+    int64_t ran = 0;
+    for (; ran < budget && pendingFrames_ > 0 && !windowClosed_; ++ran) {
+        --pendingFrames_;
+        // Only the last frame is drawn: it is the one a screenshot shows.
+        if (!host_.frame(pendingDt_, pendingFrames_ == 0)) windowClosed_ = true;
+    }
+    if (windowClosed_) pendingFrames_ = 0;
+    return ran;
 }
 
 std::string ScriptDriver::wait(double seconds) {

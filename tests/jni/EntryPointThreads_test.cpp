@@ -9,7 +9,7 @@
 #include <map>
 #include <thread>
 
-#include "JavaCallbacks.h"
+#include "bridge/JavaCallbacks.h"
 #include "JvmSupport.h"
 #include "engine/core/Director.h"
 #include "engine/platform/Jni.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "JavaCallbacks.h"
+#include "bridge/JavaCallbacks.h"
 #include "JvmSupport.h"
 #include "engine/core/Director.h"
 #include "engine/platform/UserDefault.h"

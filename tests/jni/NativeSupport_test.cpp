@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "JvmSupport.h"
-#include "NativeSupport.h"
+#include "bridge/NativeSupport.h"
 #include "engine/core/Director.h"
 #include "engine/platform/Jni.h"
 

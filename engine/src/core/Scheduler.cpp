@@ -84,6 +84,18 @@ std::size_t ActionManager::numberOfRunningActions(const Node* target) const {
         std::count_if(slots_.begin(), slots_.end(), [&](const Slot& s) { return s.alive && s.target.get() == target; }));
 }
 
+void ActionManager::takeActionsOf(const Node* target, ActionManager& from) {
+    if (&from == this) return;
+    bool any = false;
+    for (auto& s : from.slots_)
+        if (s.alive && s.target.get() == target) {
+            slots_.push_back({s.action, s.target, true});
+            s.alive = false;  // not stopped: it goes on here
+            any = true;
+        }
+    if (any && !from.ticking_) from.compact();
+}
+
 void ActionManager::tick(float dt) {
     ticking_ = true;
     const std::size_t count = slots_.size();

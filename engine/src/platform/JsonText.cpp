@@ -1,10 +1,13 @@
 #include "JsonText.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -21,6 +24,22 @@ constexpr std::size_t kMendWindow = 80;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// A double from a number already checked against JSON's grammar, with from_chars's result.
+std::from_chars_result readDouble(const char* first, const char* last, double& d) {
+#if defined(__EMSCRIPTEN__)
+    // The browser build's C++ library has no floating-point from_chars; its C library's strtod
+    // reads '.' whatever the locale, and says ERANGE where from_chars says out of range.
+    std::string copy(first, last);
+    char* end = nullptr;
+    errno = 0;
+    d = std::strtod(copy.c_str(), &end);
+    std::errc ec = errno == ERANGE ? std::errc::result_out_of_range : std::errc();
+    return {first + (end - copy.c_str()), ec};
+#else
+    return std::from_chars(first, last, d);
+#endif
+}
+
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -34,7 +53,7 @@ int hexValue(char c) {
 bool tooLarge(std::string_view text) {
     std::size_t i = 0;
     if (i < text.size() && text[i] == '-') ++i;
-    long magnitude = 0;
+    int64_t magnitude = 0;  // 64 bits: long is 32 in the browser build
     bool seenNonZero = false;
     for (; i < text.size() && isDigit(text[i]); ++i) {
         if (text[i] != '0') seenNonZero = true;
@@ -47,12 +66,12 @@ bool tooLarge(std::string_view text) {
             else --magnitude;
         }
     }
-    long exponent = 0;
+    int64_t exponent = 0;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
         bool negative = false;
         if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-        for (; i < text.size() && isDigit(text[i]); ++i) exponent = std::min(exponent * 10 + (text[i] - '0'), 1L << 40);
+        for (; i < text.size() && isDigit(text[i]); ++i) exponent = std::min<int64_t>(exponent * 10 + (text[i] - '0'), int64_t{1} << 40);
         if (negative) exponent = -exponent;
     }
     return magnitude + exponent > 0;
@@ -474,7 +493,7 @@ private:
             }
         }
         double d = 0.0;
-        auto r = std::from_chars(first, last, d);
+        auto r = readDouble(first, last, d);
         if (r.ec == std::errc::result_out_of_range) {
             if (tooLarge(std::string_view(first, static_cast<std::size_t>(last - first))))
                 return fail(start, "number too large");

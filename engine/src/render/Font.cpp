@@ -1,16 +1,12 @@
-// Which font file text is drawn with, the fonts opened from it per pixel size, and the UTF-8
-// clean-up every text passes through before SDL_ttf sees it.
-#include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
-
+// Which font file text is drawn with, the faces opened from it per pixel size (by the back end's
+// FontFace), and the UTF-8 clean-up every text passes through before it is laid out.
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <fstream>
+#include <memory>
 #include <set>
 
-#include <sys/stat.h>
-
+#include "FontFace.h"
 #include "TextRenderer.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
@@ -28,15 +24,13 @@ struct FontFile {
     bool operator==(const FontFile&) const = default;
 };
 
-// Lives for the whole process (never destroyed), like SDL_ttf itself.
+// Lives for the whole process (never destroyed), like the font back end itself.
 struct FontLibrary {
-    bool ttfTried = false;
-    bool ttfReady = false;
     std::string explicitFile;
     bool systemLooked = false;
     FontFile system;
     FontFile open;  // the file the fonts below come from
-    std::map<int, TTF_Font*> bySize;
+    std::map<int, std::unique_ptr<FontFace>> bySize;
     uint64_t generation = 1;
     std::set<std::string> reported;  // files already logged as unusable
 
@@ -45,102 +39,13 @@ struct FontLibrary {
         return *library;
     }
 
-    bool ensureTtf() {
-        if (!ttfTried) {
-            ttfTried = true;
-            ttfReady = TTF_WasInit() > 0 || TTF_Init() == 0;
-            if (!ttfReady) log("font: SDL_ttf cannot start: %s", TTF_GetError());
-        }
-        return ttfReady;
-    }
-
     const FontFile& systemFont() {
-        if (systemLooked) return system;
-        systemLooked = true;
-        // fontconfig reads every font's description before it answers (milliseconds at each start);
-        // its answer is remembered in the writable folder and reused while that file is unchanged.
-        const std::string memo = FileUtils::getInstance()->getWritablePath() + kFontMemo;
-        if (readMemo(memo)) return system;
-        askFontconfig();
-        if (!system.path.empty()) writeMemo(memo);
+        if (!systemLooked) {
+            systemLooked = true;
+            SystemFont found = findSystemFont();
+            system = {found.path, found.index};
+        }
         return system;
-    }
-
-    // The memo: the font file, its face index, its size and modification time, and whether it has
-    // Chinese. Refused when the file is not exactly that any more.
-    static constexpr const char* kFontMemo = "system-font.txt";
-    bool systemHasChinese = true;
-
-    static bool stampOf(const std::string& path, long long& size, long long& time) {
-        struct stat st {};
-        if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-        size = static_cast<long long>(st.st_size);
-        time = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-        return true;
-    }
-
-    bool readMemo(const std::string& memo) {
-        std::ifstream in(memo);
-        std::string path;
-        long index = 0;
-        long long size = -1, time = -1, nowSize = 0, nowTime = 0;
-        int chinese = 1;
-        if (!std::getline(in, path) || !(in >> index >> size >> time >> chinese)) return false;
-        if (!stampOf(path, nowSize, nowTime) || nowSize != size || nowTime != time) return false;
-        system = {path, index};
-        systemHasChinese = chinese != 0;
-        if (!systemHasChinese) log("font: no Chinese font installed; using \"%s\"", system.path.c_str());
-        return true;
-    }
-
-    void writeMemo(const std::string& memo) {
-        long long size = 0, time = 0;
-        if (!stampOf(system.path, size, time)) return;
-        std::string text = system.path + "\n" + std::to_string(system.index) + " " + std::to_string(size) + " " +
-                           std::to_string(time) + " " + (systemHasChinese ? "1" : "0") + "\n";
-        // A folder that cannot be written only means asking fontconfig again next time.
-        FileUtils::writeFileAtomically(memo, text);
-    }
-
-    void askFontconfig() {
-        // A configuration of our own, dropped after the one lookup: fontconfig's process-wide
-        // one would stay allocated until exit.
-        FcConfig* config = FcInitLoadConfigAndFonts();
-        if (!config) {
-            log("font: fontconfig cannot start");
-            return;
-        }
-        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(":lang=zh-cn"));
-        if (!pattern) {
-            FcConfigDestroy(config);
-            return;
-        }
-        for (const char* family : {"WenQuanYi Micro Hei", "Noto Sans CJK SC"})
-            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-        FcConfigSubstitute(config, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(config, pattern, &result);
-        FcPatternDestroy(pattern);
-        if (!match) {
-            log("font: fontconfig finds no font");
-            FcConfigDestroy(config);
-            return;
-        }
-        FcChar8* file = nullptr;
-        int index = 0;
-        FcCharSet* chars = nullptr;
-        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
-            system.path = reinterpret_cast<const char*>(file);
-            if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) system.index = index;
-            // The closest match may still lack Chinese; say so rather than show boxes silently.
-            if (FcPatternGetCharSet(match, FC_CHARSET, 0, &chars) == FcResultMatch && !FcCharSetHasChar(chars, 0x4E2D)) {
-                systemHasChinese = false;
-                log("font: no Chinese font installed; using \"%s\"", system.path.c_str());
-            }
-        }
-        FcPatternDestroy(match);
-        FcConfigDestroy(config);
     }
 
     // The last answer of currentFile() and what it was found with: every text asks, and looking
@@ -177,13 +82,9 @@ struct FontLibrary {
         return systemFont();
     }
 
-    void closeAll() {
-        for (auto& [size, font] : bySize) TTF_CloseFont(font);
-        bySize.clear();
-    }
+    void closeAll() { bySize.clear(); }
 
-    TTF_Font* font(int pixelSize) {
-        if (!ensureTtf()) return nullptr;
+    FontFace* font(int pixelSize) {
         FontFile file = currentFile();
         if (!(file == open)) {
             closeAll();
@@ -195,15 +96,14 @@ struct FontLibrary {
             return nullptr;
         }
         auto it = bySize.find(pixelSize);
-        if (it != bySize.end()) return it->second;
-        TTF_Font* f = TTF_OpenFontIndex(open.path.c_str(), pixelSize, open.index);
+        if (it != bySize.end()) return it->second.get();
+        std::string error;
+        std::unique_ptr<FontFace> f = openFontFace(open.path, open.index, pixelSize, error);
         if (!f) {
-            if (reported.insert(open.path).second)
-                log("font: cannot open \"%s\": %s", open.path.c_str(), TTF_GetError());
+            if (reported.insert(open.path).second) log("font: cannot open \"%s\": %s", open.path.c_str(), error.c_str());
             return nullptr;
         }
-        bySize[pixelSize] = f;
-        return f;
+        return (bySize[pixelSize] = std::move(f)).get();
     }
 };
 
@@ -222,7 +122,7 @@ std::string currentFontFile() {
     return lib.currentFile().path;
 }
 
-TTF_Font* fontForPixelSize(int pixelSize) { return FontLibrary::get().font(std::clamp(pixelSize, 1, 512)); }
+FontFace* fontForPixelSize(int pixelSize) { return FontLibrary::get().font(std::clamp(pixelSize, 1, 512)); }
 
 uint64_t fontGeneration() { return FontLibrary::get().generation; }
 

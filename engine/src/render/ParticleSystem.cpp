@@ -1,7 +1,5 @@
 #include "engine/render/ParticleSystem.h"
 
-#include <pugixml.hpp>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -10,7 +8,8 @@
 #include <limits>
 #include <numbers>
 
-#include "engine/core/Director.h"
+#include "XmlDocument.h"
+#include "engine/core/EngineContext.h"
 #include "engine/core/Renderer.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
@@ -42,18 +41,16 @@ bool parseNumber(const char* text, double& out) {
 }
 
 // <real> or <integer> (designers write either).
-bool readNumber(const pugi::xml_node& value, double& out) {
-    const std::string kind = value.name();
-    if (kind != "real" && kind != "integer") return false;
-    return parseNumber(value.child_value(), out);
+bool readNumber(const XmlElement& value, double& out) {
+    if (value.name != "real" && value.name != "integer") return false;
+    return parseNumber(value.text.c_str(), out);
 }
 
-bool readColor(const pugi::xml_node& value, Color4F& out) {
-    if (std::string(value.name()) != "array") return false;
+bool readColor(const XmlElement& value, Color4F& out) {
+    if (value.name != "array") return false;
     double c[4];
     int n = 0;
-    for (pugi::xml_node item : value.children()) {
-        if (item.type() != pugi::node_element) continue;
+    for (const XmlElement& item : value.children) {
         if (n == 4 || !readNumber(item, c[n])) return false;
         ++n;
     }
@@ -70,14 +67,14 @@ Color4F clampColor(Color4F c) { return {clamp01(c.r), clamp01(c.g), clamp01(c.b)
 
 bool parseParticleConfig(const std::string& text, const std::string& fileName, ParticleConfig& out) {
     out = ParticleConfig{};
-    pugi::xml_document doc;
-    pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
-    if (!parsed) {
-        log("particles: \"%s\" is not readable XML: %s at byte %td", fileName.c_str(), parsed.description(),
-            parsed.offset);
+    XmlElement doc;
+    std::string error;
+    if (!readXmlDocument(text, doc, error)) {
+        log("particles: \"%s\" is not readable XML: %s", fileName.c_str(), error.c_str());
         return false;
     }
-    pugi::xml_node dict = doc.child("plist").child("dict");
+    const XmlElement* plist = doc.child("plist");
+    const XmlElement* dict = plist ? plist->child("dict") : nullptr;
     if (!dict) {
         log("particles: \"%s\" has no <plist><dict>", fileName.c_str());
         return false;
@@ -85,24 +82,23 @@ bool parseParticleConfig(const std::string& text, const std::string& fileName, P
 
     ParticleConfig c;
     bool sawEndSize = false, sawEndColor = false;
-    for (pugi::xml_node key = dict.first_child(); key; key = key.next_sibling()) {
-        if (key.type() != pugi::node_element) continue;
-        if (std::string(key.name()) != "key") {
-            log("particles: \"%s\": <%s> where a <key> was expected", fileName.c_str(), key.name());
+    const std::vector<XmlElement>& items = dict->children;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const XmlElement& key = items[k];
+        if (key.name != "key") {
+            log("particles: \"%s\": <%s> where a <key> was expected", fileName.c_str(), key.name.c_str());
             return false;
         }
-        const std::string name = key.child_value();
-        pugi::xml_node value = key.next_sibling();
-        while (value && value.type() != pugi::node_element) value = value.next_sibling();
-        if (!value || std::string(value.name()) == "key") {
+        const std::string& name = key.text;
+        if (k + 1 == items.size() || items[k + 1].name == "key") {
             log("particles: \"%s\": key \"%s\" has no value", fileName.c_str(), name.c_str());
             return false;
         }
-        key = value;
+        const XmlElement& value = items[++k];
 
         auto bad = [&](const char* wanted) {
             log("particles: \"%s\": key \"%s\" wants %s, got <%s>; using the default", fileName.c_str(),
-                name.c_str(), wanted, value.name());
+                name.c_str(), wanted, value.name.c_str());
         };
         auto number = [&](float& field) {
             double v = 0.0;
@@ -120,8 +116,8 @@ bool parseParticleConfig(const std::string& text, const std::string& fileName, P
         };
 
         if (name == "textureFile") {
-            if (std::string(value.name()) == "string")
-                c.textureFile = value.child_value();
+            if (value.name == "string")
+                c.textureFile = value.text;
             else
                 bad("a string");
         } else if (name == "maxParticles") {
@@ -131,9 +127,8 @@ bool parseParticleConfig(const std::string& text, const std::string& fileName, P
             else
                 bad("a number");
         } else if (name == "blendAdditive") {
-            const std::string kind = value.name();
-            if (kind == "true" || kind == "false")
-                c.blendAdditive = kind == "true";
+            if (value.name == "true" || value.name == "false")
+                c.blendAdditive = value.name == "true";
             else
                 bad("<true/> or <false/>");
         } else if (name == "emissionRate") {
@@ -313,7 +308,7 @@ void ParticleSystem::resetSystem() {
 }
 
 float ParticleSystem::randomMinus1To1() {
-    const uint32_t r = Director::getInstance()->getRandom().next();
+    const uint32_t r = getContext().getRandom().next();
     return float(double(r) / 4294967295.0 * 2.0 - 1.0);
 }
 

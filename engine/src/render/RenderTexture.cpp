@@ -1,35 +1,17 @@
-// The render target draws on its own software surface with the same SDL drawing code as the frame,
+// The render target draws on a surface of the back end's with the same drawing code as the frame,
 // so a picture of a scene matches the frame of that scene pixel for pixel.
 #include "engine/render/RenderTexture.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 
-#include "SdlRenderer.h"
+#include "RenderTargetSurface.h"
 #include "engine/core/Director.h"
 #include "engine/core/Node.h"
-#include "engine/core/View.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
 #include "engine/render/Canvas.h"
 
 namespace engine {
-
-struct RenderTexture::Surface {
-    SDL_Surface* pixels = nullptr;
-    SDL_Renderer* sdl = nullptr;
-    SdlRenderer renderer;
-    View view{"render target"};
-
-    ~Surface() {
-        // Detach first: texture copies made for this renderer are then left to SDL, which frees
-        // them with the renderer, and the frame's renderer re-uploads its own on next use.
-        renderer.attach(nullptr);
-        if (sdl) SDL_DestroyRenderer(sdl);
-        if (pixels) SDL_FreeSurface(pixels);
-    }
-};
 
 RenderTexture::RenderTexture() = default;
 
@@ -42,17 +24,8 @@ bool RenderTexture::init(int width, int height) {
         log("render target: cannot make a %dx%d picture", width, height);
         return false;
     }
-    auto s = std::make_unique<Surface>();
-    s->pixels = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (s->pixels) s->sdl = SDL_CreateSoftwareRenderer(s->pixels);
-    if (!s->sdl) {
-        log("render target: no %dx%d software surface: %s", width, height, SDL_GetError());
-        return false;
-    }
-    s->renderer.attach(s->sdl);
-    // One design point per pixel, the picture being the whole canvas.
-    s->view.setFrameSize({float(width), float(height)});
-    s->view.setDesignResolutionSize(float(width), float(height), ResolutionPolicy::ShowAll);
+    std::unique_ptr<Surface> s = Surface::make(width, height);
+    if (!s) return false;
     width_ = width;
     height_ = height;
     surface_ = std::move(s);
@@ -61,13 +34,7 @@ bool RenderTexture::init(int width, int height) {
 
 void RenderTexture::begin() {
     if (drawing_) log("render target: begin() while drawing; starting over");
-    surface_->renderer.beginFrame(surface_->view);
-    // The frame clears to opaque black; a picture starts transparent. Clearing ignores the clip.
-    SDL_Renderer* sdl = surface_->sdl;
-    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(sdl, 0, 0, 0, 0);
-    SDL_RenderClear(sdl);
-    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+    surface_->begin();
     drawing_ = true;
 }
 
@@ -90,29 +57,18 @@ void RenderTexture::visit(Node* node) {
         opacity = cascades ? static_cast<uint8_t>((a->getOpacity() * opacity + 127) / 255) : a->getOpacity();
         cascades = a->isCascadeOpacityEnabled();
     }
-    node->visit(surface_->renderer, world, opacity, cascades);
+    node->visit(surface_->renderer(), world, opacity, cascades);
 }
 
 void RenderTexture::end() {
     if (!drawing_) log("render target: end() without begin()");
     drawing_ = false;
-    SDL_RenderFlush(surface_->sdl);
+    surface_->end();
 }
 
 std::vector<uint8_t> RenderTexture::readPixels() const {
     std::vector<uint8_t> rgba(static_cast<std::size_t>(width_) * height_ * 4);
-    SDL_Renderer* sdl = surface_->sdl;
-    SDL_Rect clip;
-    const SDL_bool clipped = SDL_RenderIsClipEnabled(sdl);
-    SDL_RenderGetClipRect(sdl, &clip);
-    SDL_RenderSetClipRect(sdl, nullptr);
-    SDL_Rect all{0, 0, width_, height_};
-    const int rc = SDL_RenderReadPixels(sdl, &all, SDL_PIXELFORMAT_RGBA32, rgba.data(), width_ * 4);
-    if (clipped) SDL_RenderSetClipRect(sdl, &clip);
-    if (rc != 0) {
-        log("render target: cannot read the picture: %s", SDL_GetError());
-        return {};
-    }
+    if (!surface_->read(width_, height_, rgba)) return {};
     // Blending onto a transparent start leaves colour premultiplied by coverage; a PNG holds
     // straight colour, so divide it back out (opaque pixels are untouched).
     for (std::size_t i = 0; i < rgba.size(); i += 4) {

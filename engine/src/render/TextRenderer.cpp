@@ -2,14 +2,10 @@
 // rules (LineBreaks); here the pieces between those places are packed into lines of the box's width.
 #include "TextRenderer.h"
 
-#include <SDL.h>
-#include <SDL_ttf.h>
-
 #include <algorithm>
 #include <cstring>
 
-#include <unicode/uchar.h>
-
+#include "FontFace.h"
 #include "LineBreaks.h"
 
 namespace engine {
@@ -26,19 +22,13 @@ std::size_t decode(const std::string& s, std::size_t i, uint32_t& cp) {
     return len;
 }
 
-int widthOf(TTF_Font* font, const std::string& s) {
-    if (s.empty()) return 0;
-    int w = 0, h = 0;
-    if (TTF_SizeUTF8(font, s.c_str(), &w, &h) != 0) return 0;
-    return w;
-}
+int widthOf(FontFace* font, const std::string& s) { return s.empty() ? 0 : font->width(s); }
 
 // The longest leading part of `s`, in whole characters, no wider than `limit` pixels.
-std::string fitting(TTF_Font* font, const std::string& s, int limit) {
-    int extent = 0, count = 0;
-    if (TTF_MeasureUTF8(font, s.c_str(), limit, &extent, &count) != 0) return {};
+std::string fitting(FontFace* font, const std::string& s, int limit) {
+    const std::size_t count = font->fittingCharacters(s, limit);
     std::size_t i = 0;
-    for (int k = 0; k < count && i < s.size(); ++k) {
+    for (std::size_t k = 0; k < count && i < s.size(); ++k) {
         uint32_t cp = 0;
         i += decode(s, i, cp);
     }
@@ -61,7 +51,7 @@ std::size_t letterCount(const std::string& s) {
     for (std::size_t i = 0; i < s.size();) {
         uint32_t cp = 0;
         i += decode(s, i, cp);
-        if (cp != ' ' && !u_ispunct(static_cast<UChar32>(cp))) ++n;
+        if (cp != ' ' && !isPunctuation(cp)) ++n;
     }
     return n;
 }
@@ -76,7 +66,7 @@ struct Line {
 // texts, joined, are the paragraph. A piece wider than a whole line is split between characters,
 // which is the only way such a line can start with a character the rules would keep from
 // starting one.
-std::vector<Line> fillParagraph(TTF_Font* font, const std::string& para, float limit) {
+std::vector<Line> fillParagraph(FontFace* font, const std::string& para, float limit) {
     std::vector<Line> lines;
     Line line;
     auto fits = [&](const std::string& s) { return widthOf(font, trimmed(s)) <= limit; };
@@ -137,7 +127,7 @@ struct Span {
 
 // Where the lines of `text` begin and end: at each '\n' (not part of any line) and, when `wraps`,
 // where fillParagraph ends them. At most `maxLines`.
-std::vector<Span> lineSpans(TTF_Font* font, const std::string& text, bool wraps, float limit, int maxLines) {
+std::vector<Span> lineSpans(FontFace* font, const std::string& text, bool wraps, float limit, int maxLines) {
     std::vector<Span> spans;
     std::size_t start = 0;
     while (start <= text.size() && int(spans.size()) < maxLines) {
@@ -163,10 +153,10 @@ std::vector<Span> lineSpans(TTF_Font* font, const std::string& text, bool wraps,
 
 bool layoutText(const std::string& text, int pixelSize, float wrapWidth, TextLayout& out, const std::string* breakAs) {
     out = TextLayout{};
-    TTF_Font* font = fontForPixelSize(pixelSize);
+    FontFace* font = fontForPixelSize(pixelSize);
     if (!font) return false;
-    out.lineSkip = std::max(1, TTF_FontLineSkip(font));
-    out.lineHeight = std::max(1, TTF_FontHeight(font));
+    out.lineSkip = std::max(1, font->lineSkip());
+    out.lineHeight = std::max(1, font->lineHeight());
     if (text.empty()) return true;  // no lines: (0, 0)
     const bool wraps = wrapWidth > 0.f;
     const float limit = wraps ? wrapWidth : float(kMaxTextPixels);
@@ -203,40 +193,30 @@ bool renderText(const TextLayout& layout, int pixelSize, Color3B rgb, LineAlign 
         rgba[p + 1] = rgb.g;
         rgba[p + 2] = rgb.b;
     }
-    TTF_Font* font = fontForPixelSize(pixelSize);
+    FontFace* font = fontForPixelSize(pixelSize);
     if (!font) return false;
+    std::vector<uint8_t> coverage;
     for (std::size_t n = 0; n < layout.lines.size(); ++n) {
         const std::string& line = layout.lines[n];
         if (line.empty()) continue;
-        SDL_Surface* drawn = TTF_RenderUTF8_Blended(font, line.c_str(), SDL_Color{255, 255, 255, 255});
-        if (!drawn) continue;
-        SDL_Surface* argb = drawn->format->format == SDL_PIXELFORMAT_ARGB8888
-                                ? drawn
-                                : SDL_ConvertSurfaceFormat(drawn, SDL_PIXELFORMAT_ARGB8888, 0);
-        if (!argb) {
-            SDL_FreeSurface(drawn);
-            continue;
-        }
-        const int lw = std::min(argb->w, W);
+        int cw = 0, ch = 0;
+        if (!font->drawLine(line, coverage, cw, ch)) continue;
+        const int lw = std::min(cw, W);
         int x0 = 0;
         if (align == LineAlign::Center) x0 = (W - layout.widths[n]) / 2;
         else if (align == LineAlign::Right) x0 = W - layout.widths[n];
         x0 = std::clamp(x0, 0, W);
         const int y0 = int(n) * layout.lineSkip;
-        SDL_LockSurface(argb);
-        for (int y = 0; y < argb->h && y0 + y < H; ++y) {
-            const auto* src = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
+        for (int y = 0; y < ch && y0 + y < H; ++y) {
+            const uint8_t* src = coverage.data() + static_cast<std::size_t>(y) * cw;
             uint8_t* dst = rgba.data() + (static_cast<std::size_t>(y0 + y) * W + x0) * 4;
             for (int x = 0; x < lw && x0 + x < W; ++x) {
-                const uint32_t a = src[x] >> 24;
+                const unsigned a = src[x];
                 uint8_t& da = dst[x * 4 + 3];
                 // Lines that overlap (a tall glyph over the next line) add their coverage.
                 da = uint8_t(a + da - (a * da + 127) / 255);
             }
         }
-        SDL_UnlockSurface(argb);
-        if (argb != drawn) SDL_FreeSurface(argb);
-        SDL_FreeSurface(drawn);
     }
     return true;
 }

@@ -1,5 +1,5 @@
-// Text on SDL2_ttf: the opened font per pixel size, line breaking, and drawing lines into one RGBA
-// picture. Private to the engine; Label and the public font functions sit on top.
+// Text: the opened font per pixel size, line breaking, and drawing lines into one RGBA picture,
+// on any back end's FontFace. Private to the engine; Label and the public font functions sit on top.
 #pragma once
 
 #include <cstdint>
@@ -8,13 +8,13 @@
 
 #include "engine/core/Geometry.h"
 
-typedef struct _TTF_Font TTF_Font;
-
 namespace engine {
+
+class FontFace;
 
 // The font at `pixelSize` (1..512) pixels, opened once and kept; null (logged once per file) when
 // no font file can be found or opened. Main thread.
-TTF_Font* fontForPixelSize(int pixelSize);
+FontFace* fontForPixelSize(int pixelSize);
 
 // Bumped whenever the font file changes, so laid-out text knows to lay itself out again.
 uint64_t fontGeneration();

@@ -1,14 +1,12 @@
 #include "engine/render/Texture.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 
-#include "engine/core/DrawList.h"
+#include "ImageCodec.h"
 #include "engine/core/Renderer.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
@@ -21,8 +19,6 @@ namespace {
 std::atomic<uint64_t> g_nextVersion{1};
 }  // namespace
 
-uint64_t contentVersion(const Texture& texture) { return texture.version(); }
-
 Texture* Texture::createFromPixels(int width, int height, const uint8_t* rgba) {
     auto* t = new Texture();
     t->replacePixels(width, height, rgba);
@@ -33,7 +29,8 @@ Texture* Texture::createFromPixels(int width, int height, const uint8_t* rgba) {
 Texture::~Texture() = default;
 
 void drawWholeTexture(Renderer& renderer, Texture& texture, const Affine& world, Size size, Color4B tint) {
-    renderer.drawTexture(texture, Rect(0.f, 0.f, float(texture.getWidth()), float(texture.getHeight())), world, size, tint);
+    const Rect whole(0.f, 0.f, float(texture.getWidth()), float(texture.getHeight()));
+    renderer.drawTexture(texture, texture.version(), whole, world, size, tint);
 }
 
 Texture* Texture::createDecoded(std::vector<uint8_t> encoded, int width, int height, std::vector<uint8_t> rgba) {
@@ -74,40 +71,6 @@ const std::vector<uint8_t>& Texture::pixels() const {
 
 void Texture::releaseDecodedPixels() {
     if (!encoded_.empty()) std::vector<uint8_t>().swap(pixels_);
-}
-
-bool decodeImage(const std::vector<uint8_t>& bytes, int& width, int& height, std::vector<uint8_t>& rgba) {
-    if (bytes.empty()) return false;
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (!rw) return false;
-    SDL_Surface* loaded = IMG_Load_RW(rw, 1);
-    if (!loaded) return false;
-    if (!SDL_ISPIXELFORMAT_INDEXED(loaded->format->format) && !SDL_HasColorKey(loaded)) {
-        // Straight into the result: one full-size copy fewer while a large picture decodes.
-        width = loaded->w;
-        height = loaded->h;
-        rgba.resize(static_cast<std::size_t>(width) * height * 4);
-        SDL_LockSurface(loaded);
-        const int rc = SDL_ConvertPixels(width, height, loaded->format->format, loaded->pixels, loaded->pitch,
-                                         SDL_PIXELFORMAT_ABGR8888, rgba.data(), width * 4);
-        SDL_UnlockSurface(loaded);
-        SDL_FreeSurface(loaded);
-        return rc == 0;
-    }
-    SDL_Surface* conv = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);  // bytes R,G,B,A
-    SDL_FreeSurface(loaded);
-    if (!conv) return false;
-    width = conv->w;
-    height = conv->h;
-    rgba.resize(static_cast<std::size_t>(width) * height * 4);
-    SDL_LockSurface(conv);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(rgba.data() + static_cast<std::size_t>(y) * width * 4,
-                    static_cast<const uint8_t*>(conv->pixels) + static_cast<std::size_t>(y) * conv->pitch,
-                    static_cast<std::size_t>(width) * 4);
-    SDL_UnlockSurface(conv);
-    SDL_FreeSurface(conv);
-    return true;
 }
 
 TextureCache* TextureCache::getInstance() {
@@ -179,9 +142,10 @@ Texture* TextureCache::addImage(const std::string& file) {
     std::vector<uint8_t> bytes;
     int w = 0, h = 0;
     std::vector<uint8_t> rgba;
-    if (!FileUtils::getInstance()->getDataFromFile(path, bytes) || !decodeImage(bytes, w, h, rgba)) {
+    std::string why = "cannot be read";
+    if (!FileUtils::getInstance()->getDataFromFile(path, bytes) || !decodeImage(bytes, w, h, rgba, &why)) {
         if (reportedMissing_.insert(path).second)
-            log("texture: image \"%s\" cannot be decoded: %s", path.c_str(), IMG_GetError());
+            log("texture: image \"%s\" cannot be decoded: %s", path.c_str(), why.c_str());
         return nullptr;
     }
     Texture* t = Texture::createDecoded(std::move(bytes), w, h, std::move(rgba));

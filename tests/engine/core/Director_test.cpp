@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Harness.h"
+#include "RecordingRenderer.h"
 #include "engine/core/Action.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
@@ -25,19 +26,7 @@ namespace {
 
 std::vector<std::string> g_events;
 
-// Records what is drawn: the probe nodes fill a box named by their tag, with the opacity given.
-class RecordingRenderer : public Renderer {
-public:
-    void drawTexture(Texture&, const Rect&, const Affine&, Size, Color4B) override {}
-    void fillRect(const Affine&, Size size, Color4B color) override {
-        drawn.push_back({static_cast<int>(size.width), color.a});
-    }
-    struct Fill {
-        int id;
-        uint8_t alpha;
-    };
-    std::vector<Fill> drawn;
-};
+using harness::RecordingRenderer;
 
 // A node that records its updates, its drawing and its death in g_events.
 class Probe : public Node {
@@ -106,14 +95,15 @@ protected:
         g_events.clear();
         return out;
     }
+    // The probe nodes fill a box as wide as their id, with the opacity they are drawn with.
     bool drew(int id) const {
-        for (auto f : renderer.drawn)
-            if (f.id == id) return true;
+        for (const auto& f : harness::boxCalls(renderer))
+            if (int(f.size.width) == id) return true;
         return false;
     }
     uint8_t alphaOf(int id) const {
-        for (auto f : renderer.drawn)
-            if (f.id == id) return f.alpha;
+        for (const auto& f : harness::boxCalls(renderer))
+            if (int(f.size.width) == id) return f.color.a;
         return 0;
     }
     RecordingRenderer renderer;
@@ -157,7 +147,7 @@ TEST_F(DirectorTest, ACrossFadeShowsBothScenesForItsDurationThenReleasesTheOldOn
     // 0.5 s of 1/60 s frames is 30 frames: the first 29 show both, the 30th the new scene alone.
     int previousA = 256, previousB = -1;
     for (int i = 1; i < 30; ++i) {
-        renderer.drawn.clear();
+        renderer.clear();
         frames(1);
         SCOPED_TRACE(i);
         ASSERT_TRUE(drew(1));
@@ -172,7 +162,7 @@ TEST_F(DirectorTest, ACrossFadeShowsBothScenesForItsDurationThenReleasesTheOldOn
         for (const auto& e : take()) EXPECT_NE(e, "gone a");
     }
     EXPECT_NEAR(alphaOf(1) + alphaOf(2), 255, 1);
-    renderer.drawn.clear();
+    renderer.clear();
     frames(1);
     EXPECT_FALSE(drew(1));
     EXPECT_EQ(alphaOf(2), 255);

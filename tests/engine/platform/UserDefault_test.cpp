@@ -13,12 +13,15 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <variant>
 
 #include "ScratchDisk.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/StoreBackend.h"
 
 namespace fs = std::filesystem;
 using engine::LogCapture;
@@ -354,6 +357,62 @@ TEST_F(UserDefaultTest, FullDiskAtTheStartStillReadsTheSavedProgress) {
     EXPECT_TRUE(s.flush());
 }
 
+// The disk mends while the game runs: the hearts collected meanwhile are all written at the first
+// try after it, with no restart, whether the store had a file to read or not.
+TEST_F(UserDefaultTest, StoreThatCouldNotWriteSavesEverythingOnceTheDiskWorks) {
+    for (bool readOnlyFolder : {true, false}) {
+        for (bool hadProgress : {true, false}) {
+            SCOPED_TRACE(std::string(readOnlyFolder ? "read-only folder" : "full disk") +
+                         (hadProgress ? ", saved progress" : ", no store yet"));
+            fs::remove_all(dir_);
+            fs::create_directories(dir_);
+            const std::string dir = (dir_ / "data").string();
+            const std::string path = dir + "/settings.db";
+            fs::create_directories(dir);
+            std::optional<harness::FullDisk> disk;
+            std::optional<harness::ReadOnlyFolder> readOnly;
+            if (!readOnlyFolder) disk.emplace(dir);
+            if (hadProgress) makeProgressStore(path, false);
+            if (readOnlyFolder) {
+                readOnly.emplace(dir);
+                if (!readOnly->ok()) GTEST_SKIP() << "no read-only folder to be had: " << readOnly->why();
+            } else {
+                disk->fill();
+            }
+            const double saved = hadProgress ? 42.0 : 0.0;
+            double now = 0.0;
+            {
+                UserDefault s(engine::makeStoreBackend(path), [&] { return now; });
+                EXPECT_TRUE(s.isWriteFailing());
+                EXPECT_EQ(s.getDoubleForKey("money", 0.0), saved);
+                // A heart a second; the disk mends after the 15th, and the first try after that
+                // (no more than kRetrySeconds later) writes.
+                int firstSaved = 0;
+                for (int heart = 1; heart <= 30; ++heart) {
+                    s.setDoubleForKey("money", saved + heart);
+                    if (s.flush() && !firstSaved) firstSaved = heart;
+                    EXPECT_EQ(s.isWriteFailing(), !firstSaved);
+                    now += 1.0;
+                    if (heart == 15) {
+                        readOnly.reset();
+                        if (disk) disk->drain();
+                    }
+                }
+                EXPECT_GT(firstSaved, 15);
+                EXPECT_LE(firstSaved, 16 + UserDefault::kRetrySeconds);
+                s.setIntegerForKey("story_scene", 9);
+                EXPECT_TRUE(s.flush());
+                EXPECT_FALSE(s.isWriteFailing());
+                EXPECT_EQ(s.pendingCount(), 0u);
+            }
+            UserDefault reopened(path);
+            EXPECT_EQ(reopened.getDoubleForKey("money", 0.0), saved + 30);
+            EXPECT_EQ(reopened.getIntegerForKey("story_scene", 0), 9);
+            EXPECT_FALSE(reopened.isWriteFailing());
+        }
+    }
+}
+
 // ---- damaged and foreign files ----
 
 constexpr int kFixtureKeys = 300;
@@ -617,13 +676,14 @@ const FaultCase kFaults[] = {
     {"sync fails", FaultyDisk::Sync, false},
 };
 
-TEST_F(UserDefaultTest, FailedFlushLogsAndKeepsWritesForTheNextFlush) {
+TEST_F(UserDefaultTest, FailedFlushLogsOnceAndWritesEverythingAtTheNextTry) {
     FaultyDisk disk;
     for (const FaultCase& c : kFaults) {
         SCOPED_TRACE(c.name);
         fs::remove_all(dir_);
         {
-            UserDefault s(path_);
+            double now = 1000.0;
+            UserDefault s(engine::makeStoreBackend(path_), [&] { return now; });
             s.setIntegerForKey("kept", 1);
             ASSERT_TRUE(s.flush());
 
@@ -634,14 +694,21 @@ TEST_F(UserDefaultTest, FailedFlushLogsAndKeepsWritesForTheNextFlush) {
                 LogCapture cap;
                 FaultyDisk::fault = c.fault;
                 EXPECT_FALSE(s.flush());
-                EXPECT_FALSE(s.flush());  // still failing: tried again, still pending
-                FaultyDisk::fault = FaultyDisk::None;
-                ASSERT_EQ(cap.lines().size(), 2u);
+                EXPECT_TRUE(s.isWriteFailing());
+                now += UserDefault::kRetrySeconds;
+                EXPECT_FALSE(s.flush());  // tried again, still failing, not said again
+                ASSERT_EQ(cap.lines().size(), 1u);
                 EXPECT_NE(cap.lines()[0].find(path_), std::string::npos) << cap.lines()[0];
+
+                FaultyDisk::fault = FaultyDisk::None;
+                now += 1.0;
+                EXPECT_FALSE(s.flush());  // the disk would take it, but the next try is not due
+                EXPECT_TRUE(s.isWriteFailing());
+                EXPECT_EQ(s.pendingCount(), 3u);
+                EXPECT_EQ(s.getIntegerForKey("a", 0), 7);
+                EXPECT_EQ(s.getIntegerForKey("kept", 0), 2);
+                EXPECT_EQ(cap.lines().size(), 1u);
             }
-            EXPECT_EQ(s.pendingCount(), 3u);
-            EXPECT_EQ(s.getIntegerForKey("a", 0), 7);
-            EXPECT_EQ(s.getIntegerForKey("kept", 0), 2);
 
             if (c.invisibleUntilRetried) {
                 UserDefault other(path_);
@@ -649,8 +716,13 @@ TEST_F(UserDefaultTest, FailedFlushLogsAndKeepsWritesForTheNextFlush) {
                 EXPECT_EQ(other.getIntegerForKey("kept", 0), 1);
             }
             s.setIntegerForKey("a", 8);  // a write between the failure and the retry
+            LogCapture cap;
+            now += UserDefault::kRetrySeconds;
             EXPECT_TRUE(s.flush());
+            EXPECT_FALSE(s.isWriteFailing());
             EXPECT_EQ(s.pendingCount(), 0u);
+            ASSERT_EQ(cap.lines().size(), 1u);  // working again, said once
+            EXPECT_NE(cap.lines()[0].find("again"), std::string::npos) << cap.lines()[0];
         }
         LogCapture cap;
         UserDefault s(path_);
@@ -659,6 +731,128 @@ TEST_F(UserDefaultTest, FailedFlushLogsAndKeepsWritesForTheNextFlush) {
         EXPECT_EQ(s.getIntegerForKey("kept", 0), 2);
         EXPECT_TRUE(cap.lines().empty());
     }
+}
+
+// ---- the retry policy, on a back end the test controls ----
+
+struct ScriptedMedium {
+    engine::StoreBackend::Access access = engine::StoreBackend::Access::readWrite;
+    bool writesFail = false;
+    std::map<std::string, Value, std::less<>> rows;
+    int opens = 0;
+    std::vector<size_t> writes;  // rows per write() call, failed or not
+};
+
+class ScriptedBackend : public engine::StoreBackend {
+public:
+    explicit ScriptedBackend(ScriptedMedium& m) : m_(m) {}
+    Access open(const std::function<void(std::string_view, const Value&)>& row, std::string& why) override {
+        ++m_.opens;
+        if (m_.access != Access::none)
+            for (const auto& [k, v] : m_.rows) row(k, v);
+        if (m_.access != Access::readWrite) why = "scripted";
+        return m_.access;
+    }
+    bool write(std::span<const engine::StoreRow> rows, std::string& why) override {
+        m_.writes.push_back(rows.size());
+        if (m_.writesFail || m_.access != Access::readWrite) {
+            why = "scripted failure";
+            return false;
+        }
+        for (const auto& r : rows) m_.rows[std::string(r.key)] = r.value;
+        return true;
+    }
+    const std::string& where() const override { return where_; }
+
+private:
+    ScriptedMedium& m_;
+    std::string where_ = "scripted-store";
+};
+
+struct RetryCase {
+    const char* name;
+    void (*breakIt)(ScriptedMedium&);  // before the store opens
+    void (*mendIt)(ScriptedMedium&);
+    int sceneAtOpen;     // "story_scene" as the store first reads it (stored: 4)
+    int sceneAfterMend;  // and after the mend, once another writer has stored 5
+};
+
+const RetryCase kRetryCases[] = {
+    {"read-only at open",
+     [](ScriptedMedium& m) { m.access = engine::StoreBackend::Access::readOnly; },
+     [](ScriptedMedium& m) { m.access = engine::StoreBackend::Access::readWrite; }, 4, 5},
+    {"nothing readable at open",
+     [](ScriptedMedium& m) { m.access = engine::StoreBackend::Access::none; },
+     [](ScriptedMedium& m) { m.access = engine::StoreBackend::Access::readWrite; }, 0, 5},
+    // An open store does not read again: what it holds in memory is what it last read or wrote.
+    {"writes fail", [](ScriptedMedium& m) { m.writesFail = true; }, [](ScriptedMedium& m) { m.writesFail = false; },
+     4, 4},
+};
+
+// However writing fails, the store tries no more than every kRetrySeconds (flushNow at once),
+// says the failure and the mend once each, and the first try that works writes every change
+// made meanwhile in one call, with the stored rows kept where nothing in memory replaced them.
+TEST(UserDefaultRetry, TriesAgainEveryFewSecondsAndWritesEverythingChangedMeanwhile) {
+    for (const RetryCase& c : kRetryCases) {
+        SCOPED_TRACE(c.name);
+        ScriptedMedium m;
+        m.rows = {{"money", Value(3.0)}, {"story_scene", Value(int32_t{4})}};
+        c.breakIt(m);
+        double now = 50.0;
+        LogCapture cap;
+        UserDefault s(std::make_unique<ScriptedBackend>(m), [&] { return now; });
+        EXPECT_EQ(s.getIntegerForKey("story_scene", 0), c.sceneAtOpen);
+
+        for (int heart = 1; heart <= 30; ++heart) {
+            s.setDoubleForKey("money", 3.0 + heart);
+            s.setIntegerForKey("now_exp", heart);
+            s.flush();
+            now += 1.0 / 3;  // a heart every third of a second: ten seconds in all
+        }
+        EXPECT_TRUE(s.isWriteFailing());
+        EXPECT_EQ(s.pendingCount(), 2u);
+        const int opensBefore = m.opens;
+        const size_t writesBefore = m.writes.size();
+        // Ten seconds of flushes make at most three tries (the first failure and two retries).
+        EXPECT_LE(opensBefore + static_cast<int>(writesBefore), 4);
+
+        EXPECT_FALSE(s.flushNow());  // not due, but asked for: tried
+        EXPECT_EQ(m.opens + m.writes.size(), opensBefore + writesBefore + 1);
+
+        c.mendIt(m);
+        m.rows["story_scene"] = Value(int32_t{5});  // another writer, while this one could not
+        now += 0.5;
+        EXPECT_FALSE(s.flush());  // not due
+        now += UserDefault::kRetrySeconds;
+        EXPECT_TRUE(s.flush());
+        EXPECT_FALSE(s.isWriteFailing());
+        EXPECT_EQ(m.writes.back(), 2u);
+        EXPECT_TRUE(same(m.rows["money"], Value(33.0)));
+        EXPECT_TRUE(same(m.rows["now_exp"], Value(int32_t{30})));
+        EXPECT_EQ(s.getDoubleForKey("money", 0.0), 33.0);
+        EXPECT_EQ(s.getIntegerForKey("story_scene", 0), c.sceneAfterMend);
+
+        ASSERT_EQ(cap.lines().size(), 2u);
+        EXPECT_NE(cap.lines()[0].find("scripted"), std::string::npos) << cap.lines()[0];
+        EXPECT_NE(cap.lines()[1].find("again"), std::string::npos) << cap.lines()[1];
+    }
+}
+
+// A store that fails with nothing pending still tries again, so the notice goes when the disk
+// comes back rather than at the player's next change.
+TEST(UserDefaultRetry, NothingPendingStillClearsTheFailureWhenTheStoreOpens) {
+    ScriptedMedium m;
+    m.access = engine::StoreBackend::Access::readOnly;
+    double now = 0.0;
+    UserDefault s(std::make_unique<ScriptedBackend>(m), [&] { return now; });
+    EXPECT_TRUE(s.isWriteFailing());
+    EXPECT_TRUE(s.flush());  // nothing to write
+    EXPECT_TRUE(s.isWriteFailing());
+    m.access = engine::StoreBackend::Access::readWrite;
+    now += UserDefault::kRetrySeconds;
+    EXPECT_TRUE(s.flush());
+    EXPECT_FALSE(s.isWriteFailing());
+    EXPECT_TRUE(m.writes.empty());
 }
 
 // ---- killed processes ----

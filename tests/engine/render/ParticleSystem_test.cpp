@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "Harness.h"
+#include "RecordingRenderer.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Random.h"
-#include "engine/core/Renderer.h"
 
 using namespace engine;
 
@@ -482,22 +482,7 @@ TEST_F(ParticlesTest, SizeAndColourMoveFromStartToEndOverLife) {
 
 // --- drawing ---
 
-class RecordingRenderer : public Renderer {
-public:
-    struct Quad {
-        Texture* texture;
-        Vec2 centre;  // in world space
-        Size size;
-        Color4B tint;
-    };
-    void drawTexture(Texture& texture, const Rect&, const Affine& world, Size size, Color4B tint) override {
-        quads.push_back({&texture, world.apply({size.width * 0.5f, size.height * 0.5f}), size, tint});
-    }
-    void fillRect(const Affine& world, Size size, Color4B color) override {
-        quads.push_back({nullptr, world.apply({size.width * 0.5f, size.height * 0.5f}), size, color});
-    }
-    std::vector<Quad> quads;
-};
+using harness::RecordingRenderer;
 
 TEST_F(ParticlesTest, DrawsEachParticleAsItsPictureAtItsPlace) {
     ParticleSystem* p = ParticleSystem::create("particles/steady.plist");
@@ -515,16 +500,16 @@ TEST_F(ParticlesTest, DrawsEachParticleAsItsPictureAtItsPlace) {
     scene_->setCascadeOpacityEnabled(true);
     holder->setCascadeOpacityEnabled(true);
     scene_->visit(r, Affine{}, 255, false);
-    ASSERT_EQ(r.quads.size(), 5u);
-    for (std::size_t i = 0; i < r.quads.size(); ++i) {
+    ASSERT_EQ(r.size(), 5u);
+    for (std::size_t i = 0; i < r.size(); ++i) {
         const auto& q = p->getParticles()[i];
-        const auto& d = r.quads[i];
+        const auto& d = r.calls()[i];
         EXPECT_NE(d.texture, nullptr);
-        EXPECT_NEAR(d.centre.x, 110.f + q.position.x, 1e-3f);
-        EXPECT_NEAR(d.centre.y, 220.f + q.position.y, 1e-3f);
+        EXPECT_NEAR(harness::centreOf(d).x, 110.f + q.position.x, 1e-3f);
+        EXPECT_NEAR(harness::centreOf(d).y, 220.f + q.position.y, 1e-3f);
         EXPECT_FLOAT_EQ(d.size.width, 8.f);
         EXPECT_FLOAT_EQ(d.size.height, 8.f);  // dot.png is square
-        EXPECT_EQ(d.tint, (Color4B{255, 0, 0, 128}));  // red, at the cascaded opacity
+        EXPECT_EQ(d.color, (Color4B{255, 0, 0, 128}));  // red, at the cascaded opacity
     }
     // Born at 0.1 s steps moving up 20 points a second: the oldest is 0.4 s old.
     EXPECT_NEAR(p->getParticles()[0].position.y, 8.f, 1e-3f);
@@ -541,10 +526,10 @@ TEST_F(ParticlesTest, MissingPictureDrawsSquaresAndSaysSo) {
     ASSERT_EQ(p->getParticleCount(), 3u);
     RecordingRenderer r;
     scene_->visit(r, Affine{}, 255, false);
-    ASSERT_EQ(r.quads.size(), 3u);
-    for (const auto& d : r.quads) {
+    ASSERT_EQ(r.size(), 3u);
+    for (const auto& d : r.calls()) {
         EXPECT_EQ(d.texture, nullptr);
-        EXPECT_EQ(d.tint, (Color4B{0, 255, 0, 255}));
+        EXPECT_EQ(d.color, (Color4B{0, 255, 0, 255}));
     }
 }
 

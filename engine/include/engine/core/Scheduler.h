@@ -40,6 +40,8 @@ public:
     void removeAction(Action* action);
     void removeAllActionsFromTarget(const Node* target);
     std::size_t numberOfRunningActions(const Node* target) const;
+    // Moves target's running actions from `from` to this manager, as far as they got, in order.
+    void takeActionsOf(const Node* target, ActionManager& from);
     void tick(float dt);
     // The least quietFor() of the actions of running nodes; infinity when there is none.
     double quietFor() const;

@@ -1,5 +1,6 @@
-// Background music and sound effects. The SDL2_mixer back end plays them; the recording back end
-// (tests, headless runs) only writes down what was asked, one line per call.
+// Background music and sound effects. The SDL2_mixer back end plays them on the desktop, Web Audio
+// in the browser; the recording back end (tests, headless runs) only writes down what was asked,
+// one line per call.
 #pragma once
 
 #include <memory>
@@ -53,5 +54,10 @@ private:
 
 // Plays through SDL2_mixer. Null when no audio device can be opened (the caller falls back).
 std::unique_ptr<Audio> createMixerAudio();
+
+// Plays through Web Audio (the browser build only). Silent until the player's first touch or key,
+// which browsers require: effects asked for before it are dropped, music starts on it. Null when
+// the browser has no Web Audio, or one is open already (the caller plays on without sound).
+std::unique_ptr<Audio> createWebAudio();
 
 }  // namespace engine

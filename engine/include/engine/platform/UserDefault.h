@@ -1,15 +1,17 @@
-// Persisted settings store: bool, int, float and double values by key, kept in a SQLite file.
-// Reads see the latest write at once; only flush() makes writes durable, all of them in one commit.
+// Persisted settings store: bool, int, float and double values by key, kept by a back end
+// (a SQLite file on the desktop). Reads see the latest write at once; only flush() makes writes
+// durable, all of them in one commit; a store that cannot write keeps trying, every few seconds.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "engine/platform/SettingKey.h"
+#include "engine/platform/StoreBackend.h"
 
 namespace engine {
 
@@ -21,18 +23,22 @@ namespace engine {
 // than the one last written returns the read's default, as does a key never written.
 // A null key reads as the default and is not written.
 //
-// A store file that is not a database, is damaged or holds another schema is renamed to
-// "<path>.broken-<n>" (with its journal files), one log line names both paths, and the store
-// starts empty. I/O failures never throw: they log a line and leave the writes pending.
-// A file that cannot be opened for writing (a read-only folder, a full disk) is never set
-// aside: its settings are read, one log line says so, and changes are kept in memory.
+// I/O failures never throw. A store that cannot be written (a read-only folder, a full disk,
+// a file that cannot be opened) keeps its changes in memory and tries again at its flushes, no
+// more often than every kRetrySeconds, and at flushNow(); the first write that works stores every
+// change made meanwhile in one commit. One log line says when writing starts failing, one when
+// it works again. What the back end does with damaged content is its own (see SqliteStore.h).
 class UserDefault {
 public:
-    // Opens or creates the store at `path` (its folders are created if missing) and loads
-    // every stored key. When the file cannot be opened for writing, its keys are read if it
-    // can be read, and the store works in memory: each flush then keeps its writes pending
-    // and returns false (the open logged why, once).
+    // Least time between two tries of a store that cannot be written, in seconds.
+    static constexpr double kRetrySeconds = 5.0;
+
+    // Opens or creates the store at `path` (its folders are created if missing) with the
+    // build's back end, and loads every stored key.
     explicit UserDefault(std::string path);
+    // The same on a given back end; `monotonicSeconds` (default: the steady clock) times the
+    // retries.
+    explicit UserDefault(std::unique_ptr<StoreBackend> backend, std::function<double()> monotonicSeconds = {});
     // Closes the file. Writes not yet flushed are dropped, as a killed process would drop them.
     ~UserDefault();
     UserDefault(const UserDefault&) = delete;
@@ -70,37 +76,50 @@ public:
 
     // Makes every write since the last successful flush durable in one transaction
     // (synchronous commit): after a crash or a kill the file holds all of them or none.
-    // Returns false, logs a line and keeps the writes pending when the commit fails, so the
-    // next flush tries them again. True when there was nothing to write.
+    // Returns false and keeps the writes pending when they cannot be written; while writing
+    // fails, a flush within kRetrySeconds of the last try returns false without trying.
+    // True when there was nothing to write.
     bool flush();
+    // As flush(), but tries now even within kRetrySeconds of the last try: for the moment the
+    // app goes to the background, after which the process may be killed without a word.
+    bool flushNow();
 
-    // The file path given at construction.
+    // True from the moment the store finds it cannot write (at open or at a flush) until a
+    // write, or a try with nothing pending, works again: what the player is told as "progress
+    // cannot be saved".
+    bool isWriteFailing() const;
+
+    // The path given at construction (the back end's where()).
     const std::string& path() const;
     // Number of keys written since the last successful flush.
     size_t pendingCount() const;
 
 private:
-    using Value = std::variant<bool, int32_t, float, double>;
+    using Value = StoreValue;
     struct Entry {
         Value value;
         bool dirty = false;  // changed since the last successful flush
     };
-    struct Db;  // the SQLite connection and its prepared statements
 
     template <typename T>
     T get(const char* key, T defaultValue) const;
     template <typename T>
     void set(const char* key, T value);
-    void open();
-    bool load(bool readOnly, std::string& why);
-    bool setAside(const std::string& why);
+    bool open();
+    bool attempt(bool now);
+    bool writeDirty();
+    void startFailing(const std::string& what);
+    void stopFailing();
 
     using Entries = std::map<std::string, Entry, std::less<>>;
 
-    std::string path_;
+    std::unique_ptr<StoreBackend> backend_;
+    std::function<double()> seconds_;  // monotonic, for the retry interval
     Entries entries_;                     // every key, loaded at open; entries are never erased
     std::vector<Entries::iterator> dirty_;  // the entries with dirty set, in first-write order
-    std::unique_ptr<Db> db_;              // null when the file could not be opened
+    bool writable_ = false;               // the back end's last open() returned readWrite
+    bool failing_ = false;                // see isWriteFailing()
+    double lastTry_ = 0.0;                // when the last failed open or write was, by seconds_
 };
 
 }  // namespace engine

@@ -66,7 +66,7 @@ public:
     // stays alive until it has run. Returns whether the file was written. Main thread.
     bool saveToFile(const std::string& fileName, SavedCallback callback);
 
-    struct Surface;  // the SDL side, private to the implementation
+    struct Surface;  // the back end's side, private to the implementation
 
 private:
     RenderTexture();

@@ -1,0 +1,112 @@
+// The desktop's Chinese font: asked of fontconfig ("WenQuanYi Micro Hei", else "Noto Sans CJK
+// SC", else the closest match for Chinese), with the answer remembered between runs.
+#include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+
+#include "../FontFace.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/Log.h"
+
+namespace engine {
+
+namespace {
+
+struct FontconfigLookup {
+    SystemFont find() {
+        // fontconfig reads every font's description before it answers (milliseconds at each start);
+        // its answer is remembered in the writable folder and reused while that file is unchanged.
+        const std::string memo = FileUtils::getInstance()->getWritablePath() + kFontMemo;
+        if (readMemo(memo)) return system;
+        askFontconfig();
+        if (!system.path.empty()) writeMemo(memo);
+        return system;
+    }
+
+    SystemFont system;
+
+    // The memo: the font file, its face index, its size and modification time, and whether it has
+    // Chinese. Refused when the file is not exactly that any more.
+    static constexpr const char* kFontMemo = "system-font.txt";
+    bool systemHasChinese = true;
+
+    static bool stampOf(const std::string& path, long long& size, long long& time) {
+        struct stat st {};
+        if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+        size = static_cast<long long>(st.st_size);
+        time = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+        return true;
+    }
+
+    bool readMemo(const std::string& memo) {
+        std::ifstream in(memo);
+        std::string path;
+        long index = 0;
+        long long size = -1, time = -1, nowSize = 0, nowTime = 0;
+        int chinese = 1;
+        if (!std::getline(in, path) || !(in >> index >> size >> time >> chinese)) return false;
+        if (!stampOf(path, nowSize, nowTime) || nowSize != size || nowTime != time) return false;
+        system = {path, index};
+        systemHasChinese = chinese != 0;
+        if (!systemHasChinese) log("font: no Chinese font installed; using \"%s\"", system.path.c_str());
+        return true;
+    }
+
+    void writeMemo(const std::string& memo) {
+        long long size = 0, time = 0;
+        if (!stampOf(system.path, size, time)) return;
+        std::string text = system.path + "\n" + std::to_string(system.index) + " " + std::to_string(size) + " " +
+                           std::to_string(time) + " " + (systemHasChinese ? "1" : "0") + "\n";
+        // A folder that cannot be written only means asking fontconfig again next time.
+        FileUtils::writeFileAtomically(memo, text);
+    }
+
+    void askFontconfig() {
+        // A configuration of our own, dropped after the one lookup: fontconfig's process-wide
+        // one would stay allocated until exit.
+        FcConfig* config = FcInitLoadConfigAndFonts();
+        if (!config) {
+            log("font: fontconfig cannot start");
+            return;
+        }
+        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(":lang=zh-cn"));
+        if (!pattern) {
+            FcConfigDestroy(config);
+            return;
+        }
+        for (const char* family : {"WenQuanYi Micro Hei", "Noto Sans CJK SC"})
+            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(config, pattern, &result);
+        FcPatternDestroy(pattern);
+        if (!match) {
+            log("font: fontconfig finds no font");
+            FcConfigDestroy(config);
+            return;
+        }
+        FcChar8* file = nullptr;
+        int index = 0;
+        FcCharSet* chars = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
+            system.path = reinterpret_cast<const char*>(file);
+            if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) system.index = index;
+            // The closest match may still lack Chinese; say so rather than show boxes silently.
+            if (FcPatternGetCharSet(match, FC_CHARSET, 0, &chars) == FcResultMatch && !FcCharSetHasChar(chars, 0x4E2D)) {
+                systemHasChinese = false;
+                log("font: no Chinese font installed; using \"%s\"", system.path.c_str());
+            }
+        }
+        FcPatternDestroy(match);
+        FcConfigDestroy(config);
+    }
+};
+
+}  // namespace
+
+SystemFont findSystemFont() { return FontconfigLookup().find(); }
+
+}  // namespace engine

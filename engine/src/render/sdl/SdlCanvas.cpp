@@ -1,0 +1,433 @@
+// The SDL back end of Canvas and Renderer. A window and a headless surface share every drawing
+// step; they differ only in where the target lives and how a frame is shown.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include "SdlRenderer.h"
+#include "engine/platform/Log.h"
+#include "engine/render/Canvas.h"
+#include "engine/render/Texture.h"
+#include "engine/core/View.h"
+
+namespace engine {
+
+// --- SdlRenderer ---
+
+SdlRenderer::SdlRenderer(SDL_Renderer* sdl) { attach(sdl); }
+
+SdlRenderer::~SdlRenderer() { attach(nullptr); }
+
+void SdlRenderer::attach(SDL_Renderer* sdl) {
+    if (alive_) *alive_ = false;
+    sdl_ = sdl;
+    alive_ = std::make_shared<bool>(sdl != nullptr);
+    if (!sdl_) return;
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+    // SDL's software renderer scales plain copies by nearest pixel whatever the texture says, but
+    // filters mirrored ones; nearest for all keeps a mirrored sprite like its unmirrored self.
+    // GPU renderers filter everything, which suits a window scaled to the screen.
+    SDL_RendererInfo info{};
+    const bool software = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    scaleMode_ = software ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+}
+
+void SdlRenderer::beginFrame(const View& view) {
+    if (!sdl_) return;
+    Rect vp = view.getViewportInPixels();
+    originX_ = vp.origin.x;
+    originY_ = vp.origin.y;
+    scaleX_ = view.getScaleX();
+    scaleY_ = view.getScaleY();
+    designHeight_ = view.getDesignResolutionSize().height;
+
+    SDL_RenderSetClipRect(sdl_, nullptr);
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+    SDL_RenderClear(sdl_);
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+
+    // Edges snapped as vertices are (see toPixel), so a full-canvas box fills the clip exactly: no
+    // bar pixel gets colour and no canvas pixel is cut.
+    auto snap = [](float v) { return int(std::floor(v + 0.5f)); };
+    int x0 = snap(vp.origin.x);
+    int y0 = snap(vp.origin.y);
+    int x1 = snap(vp.origin.x + vp.size.width);
+    int y1 = snap(vp.origin.y + vp.size.height);
+    SDL_Rect clip{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    clipEmpty_ = clip.w == 0 || clip.h == 0;
+    SDL_RenderSetClipRect(sdl_, &clip);
+}
+
+void SdlRenderer::corners(const Affine& world, Size size, SDL_Vertex v[4]) const {
+    // Counter-clockwise from the node's bottom left, in design points.
+    const Vec2 local[4] = {{0.f, 0.f}, {size.width, 0.f}, {size.width, size.height}, {0.f, size.height}};
+    for (int i = 0; i < 4; ++i) {
+        v[i].position = toPixel(world.apply(local[i]));
+    }
+}
+
+namespace {
+
+constexpr int kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
+
+struct UploadScratch {
+    std::vector<uint8_t> argb;
+};
+
+}  // namespace
+
+SDL_Texture* SdlRenderer::textureFor(Texture& texture) {
+    if (!sdl_ || texture.getWidth() <= 0 || texture.getHeight() <= 0) return nullptr;
+    auto* existing = static_cast<SDL_Texture*>(texture.rendererHandle.get());
+    bool mine = existing && texture.rendererOwner == alive_.get();
+    if (mine && texture.rendererVersion == texture.version()) return existing;
+
+    const int w = texture.getWidth(), h = texture.getHeight();
+    SDL_Texture* target = nullptr;
+    if (mine) {
+        int tw = 0, th = 0;
+        SDL_QueryTexture(existing, nullptr, nullptr, &tw, &th);
+        if (tw == w && th == h) target = existing;
+    }
+    if (!target) {
+        target = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+        if (!target) {
+            log("render: cannot make a %dx%d texture: %s", w, h, SDL_GetError());
+            return nullptr;
+        }
+        SDL_SetTextureBlendMode(target, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(target, scaleMode_);
+        std::shared_ptr<bool> alive = alive_;
+        // A texture may outlive the renderer; SDL has then freed its copy already.
+        texture.rendererHandle = std::shared_ptr<void>(target, [alive](void* p) {
+            if (*alive) SDL_DestroyTexture(static_cast<SDL_Texture*>(p));
+        });
+        texture.rendererOwner = alive_.get();
+    }
+    // The renderers here draw ARGB8888 fastest; the engine keeps RGBA bytes. (A picture is
+    // uploaded once, so the converted copy is not worth keeping between uploads.)
+    UploadScratch scratch;
+    scratch.argb.resize(static_cast<std::size_t>(w) * h * 4);
+    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, texture.pixels().data(), w * 4, SDL_PIXELFORMAT_ARGB8888,
+                      scratch.argb.data(), w * 4);
+    SDL_UpdateTexture(target, nullptr, scratch.argb.data(), w * 4);
+    texture.rendererVersion = texture.version();
+    texture.releaseDecodedPixels();  // a picture from a file need not be kept twice
+    return target;
+}
+
+bool SdlRenderer::pixelBox(const Affine& world, Size size, SDL_FRect& box, int& flip) const {
+    // Node (0, 0) is the box's bottom left; (size) its top right. Negative scales swap them.
+    const SDL_FPoint bl = toPixel(world.apply({0.f, 0.f}));
+    const SDL_FPoint tr = toPixel(world.apply({size.width, size.height}));
+    box = {std::min(bl.x, tr.x), std::min(bl.y, tr.y), std::abs(tr.x - bl.x), std::abs(tr.y - bl.y)};
+    flip = (bl.x > tr.x ? SDL_FLIP_HORIZONTAL : 0) | (bl.y < tr.y ? SDL_FLIP_VERTICAL : 0);
+    return box.w > 0.f && box.h > 0.f;
+}
+
+bool SdlRenderer::cutToScreen(const Rect& source, int flip, SDL_FRect& dst, SDL_Rect& src) const {
+    SDL_Rect screen{};
+    if (SDL_RenderIsClipEnabled(sdl_)) {
+        SDL_RenderGetClipRect(sdl_, &screen);
+    } else {
+        SDL_GetRendererOutputSize(sdl_, &screen.w, &screen.h);
+    }
+    const float limit = 4.f * float(std::max({screen.w, screen.h, 1}));
+    if (dst.w <= limit && dst.h <= limit) return true;
+    const float x0 = std::max(dst.x, float(screen.x)), x1 = std::min(dst.x + dst.w, float(screen.x + screen.w));
+    const float y0 = std::max(dst.y, float(screen.y)), y1 = std::min(dst.y + dst.h, float(screen.y + screen.h));
+    if (!(x1 > x0 && y1 > y0)) return false;
+    // The kept share of the destination, and the same share of the picture (mirrored with it).
+    float u0 = (x0 - dst.x) / dst.w, u1 = (x1 - dst.x) / dst.w;
+    float v0 = (y0 - dst.y) / dst.h, v1 = (y1 - dst.y) / dst.h;
+    if (flip & SDL_FLIP_HORIZONTAL) std::tie(u0, u1) = std::pair(1.f - u1, 1.f - u0);
+    if (flip & SDL_FLIP_VERTICAL) std::tie(v0, v1) = std::pair(1.f - v1, 1.f - v0);
+    const float sx0 = source.origin.x + u0 * source.size.width, sx1 = source.origin.x + u1 * source.size.width;
+    const float sy0 = source.origin.y + v0 * source.size.height, sy1 = source.origin.y + v1 * source.size.height;
+    src = {int(std::floor(sx0)), int(std::floor(sy0)), std::max(1, int(std::ceil(sx1) - std::floor(sx0))),
+           std::max(1, int(std::ceil(sy1) - std::floor(sy0)))};
+    dst = {x0, y0, x1 - x0, y1 - y0};
+    return true;
+}
+
+void SdlRenderer::drawTexture(Texture& texture, uint64_t, const Rect& source, const Affine& world, Size size,
+                              Color4B tint) {
+    if (!sdl_ || clipEmpty_ || tint.a == 0 || source.size.width <= 0.f || source.size.height <= 0.f) return;
+    SDL_Texture* tex = textureFor(texture);
+    if (!tex) return;
+    SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(tex, tint.a);
+    // An opaque picture at full opacity replaces what is below: blending would give the same pixels
+    // the slow way (SDL's software renderer then takes its plain copy and stretch paths).
+    SDL_SetTextureBlendMode(tex, texture.isOpaque() && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    if (world.b == 0.f && world.c == 0.f) {
+        // Axis-aligned, as every node is: a plain copy, mirrored by flags for negative scales.
+        // (SDL's software renderer draws RenderGeometry quads through its triangle rasteriser,
+        // many times slower than a copy.)
+        SDL_FRect dst;
+        int flip = 0;
+        if (!pixelBox(world, size, dst, flip)) return;
+        SDL_Rect src{int(std::lround(source.origin.x)), int(std::lround(source.origin.y)),
+                     std::max(1, int(std::lround(source.size.width))),
+                     std::max(1, int(std::lround(source.size.height)))};
+        if (!cutToScreen(source, flip, dst, src)) return;
+        if (flip == 0) SDL_RenderCopyF(sdl_, tex, &src, &dst);
+        else SDL_RenderCopyExF(sdl_, tex, &src, &dst, 0.0, nullptr, SDL_RendererFlip(flip));
+        return;
+    }
+    SDL_Vertex v[4];
+    corners(world, size, v);
+    const float tw = float(texture.getWidth()), th = float(texture.getHeight());
+    const float u0 = source.origin.x / tw, u1 = (source.origin.x + source.size.width) / tw;
+    const float vTop = source.origin.y / th, vBottom = (source.origin.y + source.size.height) / th;
+    v[0].tex_coord = {u0, vBottom};
+    v[1].tex_coord = {u1, vBottom};
+    v[2].tex_coord = {u1, vTop};
+    v[3].tex_coord = {u0, vTop};
+    for (auto& vertex : v) vertex.color = SDL_Color{255, 255, 255, 255};  // tint is on the texture
+    SDL_RenderGeometry(sdl_, tex, v, 4, kQuadIndices, 6);
+}
+
+void SdlRenderer::fillRect(const Affine& world, Size size, Color4B color) {
+    if (!sdl_ || clipEmpty_ || color.a == 0) return;
+    if (world.b == 0.f && world.c == 0.f) {
+        SDL_FRect dst;
+        int flip = 0;
+        if (!pixelBox(world, size, dst, flip)) return;
+        SDL_SetRenderDrawColor(sdl_, color.r, color.g, color.b, color.a);
+        SDL_RenderFillRectF(sdl_, &dst);
+        return;
+    }
+    SDL_Vertex v[4];
+    corners(world, size, v);
+    const SDL_Color c{color.r, color.g, color.b, color.a};
+    for (auto& vertex : v) {
+        vertex.color = c;
+        vertex.tex_coord = {0.f, 0.f};
+    }
+    SDL_RenderGeometry(sdl_, nullptr, v, 4, kQuadIndices, 6);
+}
+
+// --- canvases ---
+
+namespace {
+
+// The GL renderer's name when the window's renderer draws through OpenGL emulated on the CPU
+// (Mesa's llvmpipe or softpipe); "" for a GPU or a renderer that is not OpenGL. Call right after
+// creating the renderer, while its context is current.
+std::string softwareGlName() {
+    SDL_GLContext context = SDL_GL_GetCurrentContext();
+    if (!context) return {};
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return {};
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString(kGlRenderer);
+    if (!name) return {};
+    std::string text(reinterpret_cast<const char*>(name));
+    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+        if (text.find(software) != std::string::npos) return text;
+    return {};
+}
+
+int toPixels(float v) { return std::max(1, int(std::lround(v))); }
+
+class SdlCanvas : public Canvas {
+public:
+    ~SdlCanvas() override {
+        renderer_.attach(nullptr);
+        if (sdl_) SDL_DestroyRenderer(sdl_);
+        if (surface_) SDL_FreeSurface(surface_);
+        if (window_) {
+            SDL_DestroyWindow(window_);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+    }
+
+    bool openWindow(const std::string& title, Size pixels) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            log("canvas: no display: %s", SDL_GetError());
+            return false;
+        }
+        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   toPixels(pixels.width), toPixels(pixels.height),
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!window_) {
+            log("canvas: cannot open a window: %s", SDL_GetError());
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return false;
+        }
+        // Vsync where the driver offers it: a changing screen is presented once per display refresh.
+        sdl_ = SDL_CreateRenderer(window_, -1,
+                                  SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC);
+        if (!sdl_) {
+            log("canvas: no accelerated renderer (%s); drawing in software", SDL_GetError());
+        } else if (const std::string gl = softwareGlName(); !gl.empty() && !SDL_GetHint(SDL_HINT_RENDER_DRIVER)) {
+            // GL emulated on the CPU (a virtual display, no GPU driver) costs several times what
+            // SDL's own software drawing does for the same frames.
+            log("canvas: OpenGL is drawn in software (%s); using SDL's software renderer", gl.c_str());
+            SDL_DestroyRenderer(sdl_);
+            sdl_ = nullptr;
+        }
+        if (!sdl_) {
+            // The window's own pixels, not a GL texture standing in for them (unless asked for).
+            SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+            sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        }
+        if (!sdl_) {
+            log("canvas: no renderer for the window: %s", SDL_GetError());
+            return false;
+        }
+        renderer_.attach(sdl_);
+        return true;
+    }
+
+    bool openSurface(Size pixels) {
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, toPixels(pixels.width), toPixels(pixels.height), 32,
+                                                  SDL_PIXELFORMAT_ARGB8888);
+        if (!surface_) {
+            log("canvas: cannot make a %dx%d surface: %s", toPixels(pixels.width), toPixels(pixels.height),
+                SDL_GetError());
+            return false;
+        }
+        sdl_ = SDL_CreateSoftwareRenderer(surface_);
+        if (!sdl_) {
+            log("canvas: no software renderer: %s", SDL_GetError());
+            return false;
+        }
+        renderer_.attach(sdl_);
+        return true;
+    }
+
+    Renderer& renderer() override { return renderer_; }
+
+    void beginFrame(const View& view) override {
+        if (!sdl_) return;
+        if (window_) useWindowTarget();
+        renderer_.beginFrame(view);
+    }
+
+    void endFrame() override {
+        if (!sdl_) return;
+        if (window_) {
+            if (target_) {
+                SDL_SetRenderTarget(sdl_, nullptr);
+                SDL_RenderSetClipRect(sdl_, nullptr);
+                SDL_RenderCopy(sdl_, target_, nullptr, nullptr);
+            }
+            SDL_RenderPresent(sdl_);
+        } else {
+            SDL_RenderFlush(sdl_);  // headless: the surface now holds the whole frame
+        }
+    }
+
+    Size pixelSize() const override {
+        if (surface_) return {float(surface_->w), float(surface_->h)};
+        int w = 1, h = 1;
+        if (sdl_) SDL_GetRendererOutputSize(sdl_, &w, &h);
+        return {float(std::max(1, w)), float(std::max(1, h))};
+    }
+
+    void resize(Size pixels) override {
+        if (window_) return;
+        const int w = toPixels(pixels.width), h = toPixels(pixels.height);
+        if (surface_ && surface_->w == w && surface_->h == h) return;
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* sdl = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+        if (!sdl) {
+            log("canvas: cannot resize to %dx%d: %s", w, h, SDL_GetError());
+            if (surface) SDL_FreeSurface(surface);
+            return;
+        }
+        renderer_.attach(sdl);
+        SDL_DestroyRenderer(sdl_);
+        SDL_FreeSurface(surface_);
+        sdl_ = sdl;
+        surface_ = surface;
+    }
+
+    std::vector<uint8_t> readPixels(int& width, int& height) override {
+        width = height = 0;
+        std::vector<uint8_t> out;
+        if (!sdl_) return out;
+        SDL_Texture* previous = SDL_GetRenderTarget(sdl_);
+        if (window_ && target_) SDL_SetRenderTarget(sdl_, target_);
+        int w = 0, h = 0;
+        if (surface_) {
+            w = surface_->w;
+            h = surface_->h;
+        } else if (target_) {
+            SDL_QueryTexture(target_, nullptr, nullptr, &w, &h);
+        } else {
+            SDL_GetRendererOutputSize(sdl_, &w, &h);
+        }
+        out.resize(static_cast<std::size_t>(w) * h * 4);
+        // Read the whole target, bars included, whatever clip the frame left set.
+        SDL_Rect all{0, 0, w, h};
+        SDL_Rect clip;
+        SDL_bool clipped = SDL_RenderIsClipEnabled(sdl_);
+        SDL_RenderGetClipRect(sdl_, &clip);
+        SDL_RenderSetClipRect(sdl_, nullptr);
+        int rc = SDL_RenderReadPixels(sdl_, &all, SDL_PIXELFORMAT_RGBA32, out.data(), w * 4);
+        if (clipped) SDL_RenderSetClipRect(sdl_, &clip);
+        if (window_ && target_) SDL_SetRenderTarget(sdl_, previous);
+        if (rc != 0) {
+            log("canvas: cannot read the frame: %s", SDL_GetError());
+            out.clear();
+            return out;
+        }
+        width = w;
+        height = h;
+        return out;
+    }
+
+    void* nativeWindow() const override { return window_; }
+
+private:
+    // Windows draw into a texture of the window's size, so the last frame stays readable after it
+    // was shown (a presented back buffer is undefined).
+    void useWindowTarget() {
+        if (!SDL_RenderTargetSupported(sdl_)) return;
+        int w = 1, h = 1;
+        SDL_SetRenderTarget(sdl_, nullptr);
+        SDL_GetRendererOutputSize(sdl_, &w, &h);
+        w = std::max(1, w);
+        h = std::max(1, h);
+        int tw = 0, th = 0;
+        if (target_) SDL_QueryTexture(target_, nullptr, nullptr, &tw, &th);
+        if (!target_ || tw != w || th != h) {
+            if (target_) SDL_DestroyTexture(target_);
+            target_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+            if (!target_) return;
+        }
+        SDL_SetRenderTarget(sdl_, target_);
+    }
+
+    SDL_Window* window_ = nullptr;
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* sdl_ = nullptr;
+    SDL_Texture* target_ = nullptr;  // windows only; freed with the SDL renderer
+    SdlRenderer renderer_;
+};
+
+}  // namespace
+
+std::unique_ptr<Canvas> Canvas::createWindow(const std::string& title, Size pixels) {
+    auto canvas = std::make_unique<SdlCanvas>();
+    if (!canvas->openWindow(title, pixels)) return nullptr;
+    return canvas;
+}
+
+std::unique_ptr<Canvas> Canvas::createHeadless(Size pixels) {
+    auto canvas = std::make_unique<SdlCanvas>();
+    if (!canvas->openSurface(pixels)) return nullptr;
+    return canvas;
+}
+
+}  // namespace engine

@@ -1,0 +1,419 @@
+#!/usr/bin/python3
+"""The browser suite: the built site (scripts/web) served on 127.0.0.1 and played in Debian's
+headless Chromium through selenium, with the script hook (?script=FILE, ?data=NAME).
+
+Cases: the desktop's transcripts (play-through from the first start to the ending and the restart,
+the Java side's calls, the keys) compared with their .expected files; a reload in the middle that
+keeps the progress; touch input through the DevTools protocol that collects hearts with a sweep; a
+damaged content file that leaves a usable game; every screen's screenshot compared with the
+desktop launcher's headless one. Writes a JUnit report; exits 0 only when every case passed.
+
+usage: browser_suite.py --site DIR --velumine LAUNCHER --junit FILE [--work DIR] [--only NAME]
+"""
+import argparse
+import base64
+import functools
+import http.server
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import traceback
+import xml.sax.saxutils
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "tools", "web"))
+import pack_content  # noqa: E402
+
+try:
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+except ImportError:  # a pyenv python on PATH: Debian's has python3-selenium
+    sys.stderr.write("browser suite: selenium is missing; run it with /usr/bin/python3 (python3-selenium)\n")
+    raise
+
+# Lines of the desktop's transcripts that the browser prints otherwise, each for a reason
+# (docs/web.md): (pattern on the desktop's line, what the browser prints instead).
+KNOWN_DIFFERENCES = []
+
+# Screens whose pixels may differ where the text is drawn: the browser rasterises the same font
+# with stb_truetype, the desktop with FreeType (SDL_ttf). A pixel "differs" when a channel is off
+# by more than PIXEL_TOLERANCE; at most this share of a screen's pixels may differ.
+PIXEL_TOLERANCE = 24
+MOST_DIFFERING = 0.03
+
+
+class SiteHandler(http.server.SimpleHTTPRequestHandler):
+    """The site at /, the repository's test and screenshot scripts under /tests/ and /tools/, and
+    the site with a damaged content pack under /damaged/."""
+
+    extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
+                          **{".wasm": "application/wasm", ".js": "text/javascript",
+                             ".webmanifest": "application/manifest+json", ".vscript": "text/plain"})
+    site = None
+    damaged_pack = None
+
+    def translate_path(self, path):
+        path = path.split("?", 1)[0].split("#", 1)[0]
+        for prefix, folder in (("/tests/", os.path.join(ROOT, "tests")),
+                               ("/tools/", os.path.join(ROOT, "tools"))):
+            if path.startswith(prefix):
+                return os.path.join(folder, os.path.normpath(path[len(prefix):]).lstrip("/."))
+        if path.startswith("/damaged/"):
+            rest = path[len("/damaged/"):]
+            if rest == "velumine.pack" and self.damaged_pack:
+                return self.damaged_pack
+            path = "/" + rest
+        return os.path.join(self.site, os.path.normpath(path).lstrip("/."))
+
+    def end_headers(self):
+        self.send_header("Cache-Control", "no-store")
+        super().end_headers()
+
+    def log_message(self, *args):
+        pass
+
+
+class Page:
+    """One headless Chromium on the served site."""
+
+    def __init__(self, base, width, height, ratio, profile):
+        options = webdriver.ChromeOptions()
+        options.binary_location = "/usr/bin/chromium"
+        args = ["--headless=new", "--disable-dev-shm-usage", "--no-first-run", "--disable-background-networking",
+                "--disable-component-update", "--disable-sync", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+                "--autoplay-policy=no-user-gesture-required", "--hide-scrollbars",
+                f"--window-size={width},{height}", f"--force-device-scale-factor={ratio}", f"--user-data-dir={profile}"]
+        if os.geteuid() == 0:
+            args.append("--no-sandbox")
+        for a in args:
+            options.add_argument(a)
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        self.base = base
+        # The window's outer size includes no browser chrome in headless mode, but make sure.
+        self.driver.set_window_size(width, height)
+
+    def open(self, query="", prefix=""):
+        self.driver.get(f"{self.base}/{prefix}index.html{query}")
+
+    def log(self):
+        return self.driver.execute_script("return window.velumine ? window.velumine.log.slice() : []")
+
+    def failed(self):
+        return self.driver.execute_script("return window.velumine ? window.velumine.failed : 'no page'")
+
+    def wait_until(self, ready, timeout=120.0):
+        """The page log once `ready(lines)` holds, or at its first error line."""
+        end = time.time() + timeout
+        while time.time() < end:
+            lines = self.log()
+            if any(l.startswith("error:") for l in lines) or ready(lines):
+                return lines
+            time.sleep(0.05)
+        raise AssertionError(f"the page did not get there within {timeout:.0f} s; log so far:\n"
+                             + "\n".join(self.log()[-20:]) + "\nconsole:\n" + self.console())
+
+    def wait_for(self, done_count=1, timeout=120.0):
+        """The page log once `done_count` runs have said "script: done", or at its first error line."""
+        return self.wait_until(lambda ls: sum(1 for l in ls if l == "script: done") >= done_count, timeout)
+
+    def run(self, script, data, timeout=120.0, prefix=""):
+        self.open(f"?script={script}&data={data}", prefix)
+        return transcript(self.wait_for(timeout=timeout))
+
+    def more(self, text, done_count, timeout=60.0):
+        """Runs more of the script language after the page's script ended."""
+        taken = self.driver.execute_script("return window.velumine.runScript(arguments[0])", text)
+        if not taken:
+            raise AssertionError("the page refused the script: " + "\n".join(self.log()[-3:]))
+        return self.wait_for(done_count, timeout)
+
+    def read_file(self, path):
+        data = self.driver.execute_script("return window.velumine.readFile(arguments[0])", path)
+        return base64.b64decode(data) if data else None
+
+    def console(self):
+        try:
+            return "\n".join(e["message"][:400] for e in self.driver.get_log("browser"))
+        except Exception:  # noqa: BLE001 - the log is a help, not a result
+            return ""
+
+    def close(self):
+        self.driver.quit()
+
+
+def transcript(lines):
+    """What the driver printed: the page's log without its own end line."""
+    if lines and lines[-1] == "script: done":
+        lines = lines[:-1]
+    return lines
+
+
+def normalise(lines, data):
+    """The store's folder reads as the desktop test's WORK/data/."""
+    return [l.replace(f"/data/{data}/", "WORK/data/") for l in lines]
+
+
+def compare_transcript(expected_file, actual):
+    with open(expected_file, encoding="utf-8") as f:
+        expected = f.read().splitlines()
+    for pattern, replacement in KNOWN_DIFFERENCES:
+        expected = [re.sub(pattern, replacement, l) for l in expected]
+    if expected != actual:
+        import difflib
+        diff = "\n".join(difflib.unified_diff(expected, actual, "desktop", "browser", lineterm="", n=2))
+        raise AssertionError("the browser's transcript differs from " + os.path.relpath(expected_file, ROOT) + ":\n" + diff)
+
+
+# ---- the cases ------------------------------------------------------------------------------
+
+def case_transcripts(ctx):
+    for name in ("playthrough", "java_calls", "keys"):
+        data = "t-" + name
+        lines = ctx.page.run(f"tests/playthrough/{name}.vscript", data, timeout=240)
+        compare_transcript(os.path.join(ROOT, "tests", "playthrough", name + ".expected"), normalise(lines, data))
+        ctx.note(f"{name}: {len(lines)} lines as on the desktop")
+
+
+def case_reload_keeps_progress(ctx):
+    # Hearts collected, then the page is reloaded in the middle of its run: what the game saved
+    # as it went and at pagehide must be there for the next page of the same store.
+    page = ctx.page
+    page.open("?script=tests/web/reload_first.vscript&data=reload")
+    lines = page.wait_until(lambda ls: any(l.startswith("key story_scene") for l in ls))
+    before = [l for l in lines if l.startswith(("money = ", "key story_scene = "))]
+    if before[0] == "money = 0":
+        raise AssertionError("the sweep before the reload collected nothing: " + repr(lines))
+    page.open("?script=tests/web/reload_second.vscript&data=reload")
+    after = transcript(page.wait_for(1))
+    if after != before:
+        raise AssertionError(f"after the reload {after}, before it {before}")
+    ctx.note("kept over the reload: " + ", ".join(after))
+
+
+def dispatch_touch(driver, kind, points):
+    driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
+        "type": kind, "touchPoints": [{"x": x, "y": y, "id": i} for i, (x, y) in enumerate(points)]})
+
+
+def case_touch_sweep(ctx):
+    # To the collection screen by script; then a finger sweeps it through the DevTools protocol,
+    # as a phone's touch screen would, while the game runs live.
+    page = ctx.page
+    page.open("?script=tests/web/to_collection.vscript&data=sweep")
+    lines = transcript(page.wait_for(1))
+    hearts_before = int(lines[-2].split("= ")[1])
+    money_before = int(lines[-1].split("= ")[1])
+    if hearts_before == 0:
+        raise AssertionError("no hearts on the collection screen: " + repr(lines))
+    rect = page.driver.execute_script(
+        "const r = document.getElementById('velumine-canvas').getBoundingClientRect();"
+        "return [r.left, r.top, r.width, r.height];")
+    left, top, width, height = rect
+
+    def at(dx, dy):  # design point (origin bottom left) to page pixels
+        return left + dx * width / 640.0, top + (1136.0 - dy) * height / 1136.0
+
+    page.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+    dispatch_touch(page.driver, "touchStart", [at(20, 240)])
+    for y in range(250, 1051, 40):
+        for x in range(20, 621, 40):
+            dispatch_touch(page.driver, "touchMove", [at(x, y)])
+    dispatch_touch(page.driver, "touchEnd", [])
+    time.sleep(0.5)
+    after = transcript(page.more("wait 2\nprint hearts\nprint money\n", 2))[-2:]
+    hearts_after = int(after[0].split("= ")[1])
+    money_after = int(after[1].split("= ")[1])
+    if money_after <= money_before or hearts_after >= hearts_before:
+        raise AssertionError(f"the sweep collected nothing: hearts {hearts_before} -> {hearts_after}, "
+                             f"money {money_before} -> {money_after}")
+    ctx.note(f"the sweep collected {money_after - money_before} (hearts {hearts_before} -> {hearts_after})")
+
+
+def case_damaged_content(ctx):
+    # The main screen's background picture cut in half: the game says so and still plays.
+    lines = ctx.page.run("tests/web/damaged.vscript", "damaged", prefix="damaged/")
+    joined = "\n".join(lines)
+    if "scene = GameScene" not in lines or "scene = GetScene" not in lines:
+        raise AssertionError("the damaged game did not play on:\n" + joined)
+    if "bg_main.png" not in joined:
+        raise AssertionError("no log line names the damaged file:\n" + joined)
+    ctx.note("plays on with res/bg_main.png cut short: " + next(l for l in lines if "bg_main.png" in l))
+
+
+# Screens compared in the page: both PNGs decoded by the browser, channel differences counted.
+COMPARE_JS = """
+const [a, b, tolerance, done] = [arguments[0], arguments[1], arguments[2], arguments[arguments.length - 1]];
+function pixels(b64) {
+  return new Promise((resolve, reject) => {
+    const img = new Image();
+    img.onload = () => {
+      const c = document.createElement('canvas');
+      c.width = img.width; c.height = img.height;
+      const g = c.getContext('2d');
+      g.drawImage(img, 0, 0);
+      resolve(g.getImageData(0, 0, img.width, img.height));
+    };
+    img.onerror = () => reject('undecodable');
+    img.src = 'data:image/png;base64,' + b64;
+  });
+}
+Promise.all([pixels(a), pixels(b)]).then(([x, y]) => {
+  if (x.width !== y.width || x.height !== y.height) { done({size: [x.width, x.height, y.width, y.height]}); return; }
+  let differing = 0, sum = 0, most = 0;
+  for (let i = 0; i < x.data.length; i += 4) {
+    let d = 0;
+    for (let k = 0; k < 3; ++k) d = Math.max(d, Math.abs(x.data[i + k] - y.data[i + k]));
+    sum += d; most = Math.max(most, d);
+    if (d > tolerance) ++differing;
+  }
+  const n = x.data.length / 4;
+  done({differing: differing / n, mean: sum / n, most: most});
+}, (e) => done({error: String(e)}));
+"""
+
+
+def case_screenshots(ctx):
+    scripts = sorted(f for f in os.listdir(os.path.join(ROOT, "tools", "screenshots")) if f.endswith(".vscript"))
+    desktop = os.path.join(ctx.work, "desktop_shots")
+    report, worst = [], []
+    for name in scripts:
+        script = os.path.join(ROOT, "tools", "screenshots", name)
+        run_dir = os.path.join(desktop, name[:-8])
+        os.makedirs(run_dir, exist_ok=True)
+        subprocess.run([ctx.velumine, "--headless", "--no-java", "--data", os.path.join(run_dir, "data"),
+                        "--script", script], cwd=run_dir, check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=120)
+        ctx.page.run("tools/screenshots/" + name, "shot-" + name[:-8])
+        with open(script, encoding="utf-8") as f:
+            shots = [l.split()[1] for l in f if l.startswith("screenshot ")]
+        for shot in shots:
+            web_png = ctx.page.read_file("/shots/" + shot)
+            if not web_png:
+                raise AssertionError(f"{name}: the browser wrote no {shot}")
+            with open(os.path.join(ctx.work, "web_" + shot), "wb") as f:
+                f.write(web_png)
+            with open(os.path.join(run_dir, shot), "rb") as f:
+                desk_png = f.read()
+            result = ctx.page.driver.execute_async_script(
+                COMPARE_JS, base64.b64encode(web_png).decode(), base64.b64encode(desk_png).decode(), PIXEL_TOLERANCE)
+            if "differing" not in result:
+                raise AssertionError(f"{shot}: cannot compare: {result}")
+            report.append(f"{shot}: {result['differing'] * 100:.2f}% of pixels differ by more than "
+                          f"{PIXEL_TOLERANCE}, mean {result['mean']:.2f}, most {result['most']}")
+            if result["differing"] > MOST_DIFFERING:
+                worst.append(report[-1])
+    for line in report:
+        ctx.note(line)
+    if worst:
+        raise AssertionError("screens differ from the desktop's beyond the tolerance:\n" + "\n".join(worst))
+
+
+CASES = [
+    ("transcripts", case_transcripts),
+    ("reload_keeps_progress", case_reload_keeps_progress),
+    ("touch_sweep", case_touch_sweep),
+    ("damaged_content", case_damaged_content),
+    ("screenshots", case_screenshots),
+]
+
+
+class Context:
+    def __init__(self, page, work, velumine):
+        self.page, self.work, self.velumine = page, work, velumine
+        self.notes = []
+
+    def note(self, line):
+        self.notes.append(line)
+        print("  " + line, flush=True)
+
+
+def damaged_pack(work):
+    """The content with res/bg_main.png cut to half its length."""
+    res = os.path.join(work, "damaged", "res")
+    shutil.rmtree(os.path.dirname(res), ignore_errors=True)
+    shutil.copytree(os.path.join(ROOT, "res"), res)
+    scene = os.path.join(res, "bg_main.png")
+    with open(scene, "rb") as f:
+        data = f.read()
+    with open(scene, "wb") as f:
+        f.write(data[: len(data) // 2])
+    out = os.path.join(work, "damaged", "velumine.pack")
+    pack_content.pack(res, out)
+    return out
+
+
+def write_junit(path, results, seconds):
+    failures = sum(1 for r in results if r[2])
+    with open(path, "w", encoding="utf-8") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n')
+        f.write(f'<testsuite name="browser" tests="{len(results)}" failures="{failures}" errors="0" skipped="0" '
+                f'time="{seconds:.1f}">\n')
+        for name, took, failure, notes in results:
+            f.write(f'  <testcase classname="browser" name="{name}" time="{took:.1f}">')
+            if failure:
+                f.write('<failure message="failed">' + xml.sax.saxutils.escape(failure) + "</failure>")
+            if notes:
+                f.write("<system-out>" + xml.sax.saxutils.escape("\n".join(notes)) + "</system-out>")
+            f.write("</testcase>\n")
+        f.write("</testsuite>\n")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--site", required=True)
+    ap.add_argument("--velumine", required=True, help="the desktop launcher, for the reference screenshots")
+    ap.add_argument("--junit", required=True)
+    ap.add_argument("--work")
+    ap.add_argument("--only", action="append")
+    args = ap.parse_args()
+    work = args.work or tempfile.mkdtemp(prefix="velumine-browser-")
+    os.makedirs(work, exist_ok=True)
+    start = time.time()
+
+    SiteHandler.site = os.path.abspath(args.site)
+    SiteHandler.damaged_pack = damaged_pack(work)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), SiteHandler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    base = f"http://127.0.0.1:{server.server_address[1]}"
+
+    results = []
+    page = None
+    try:
+        # A phone: 390 x 844 CSS pixels at three device pixels each.
+        page = Page(base, 390, 844, 3, os.path.join(work, "profile"))
+        for name, case in CASES:
+            if args.only and name not in args.only:
+                continue
+            print(f"browser: {name}", flush=True)
+            ctx = Context(page, work, os.path.abspath(args.velumine))
+            t0 = time.time()
+            failure = None
+            try:
+                case(ctx)
+            except Exception as e:  # noqa: BLE001 - every case is reported, the next one runs
+                failure = f"{e}\n{traceback.format_exc(limit=3)}"
+                print("  FAILED: " + str(e)[:2000], flush=True)
+            results.append((name, time.time() - t0, failure, ctx.notes))
+    except Exception as e:  # noqa: BLE001 - no browser at all: every case failed
+        results.append(("browser_start", 0.0, f"{e}\n{traceback.format_exc(limit=3)}", []))
+        print("browser: cannot start Chromium: " + str(e), flush=True)
+    finally:
+        if page:
+            page.close()
+        server.shutdown()
+    write_junit(args.junit, results, time.time() - start)
+    failed = sum(1 for r in results if r[2])
+    print(f"browser: {len(results) - failed} passed, {failed} failed ({time.time() - start:.0f} s)")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
