@@ -30,7 +30,10 @@ Texture::~Texture() = default;
 
 void drawWholeTexture(Renderer& renderer, Texture& texture, const Affine& world, Size size, Color4B tint) {
     const Rect whole(0.f, 0.f, float(texture.getWidth()), float(texture.getHeight()));
-    renderer.drawTexture(texture, texture.version(), whole, world, size, tint);
+    if (texture.isOpaque())
+        renderer.drawOpaqueTexture(texture, texture.version(), whole, world, size, tint);
+    else
+        renderer.drawTexture(texture, texture.version(), whole, world, size, tint);
 }
 
 Texture* Texture::createDecoded(std::vector<uint8_t> encoded, int width, int height, std::vector<uint8_t> rgba) {

@@ -201,7 +201,11 @@ void SdlRenderer::fillRect(const Affine& world, Size size, Color4B color) {
         int flip = 0;
         if (!pixelBox(world, size, dst, flip)) return;
         SDL_SetRenderDrawColor(sdl_, color.r, color.g, color.b, color.a);
+        // An opaque colour replaces what is below: blended, the software renderer would work out
+        // the same pixels one by one.
+        if (color.a == 255) SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
         SDL_RenderFillRectF(sdl_, &dst);
+        if (color.a == 255) SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
         return;
     }
     SDL_Vertex v[4];
