@@ -26,10 +26,12 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/Random.h"
 #include "engine/render/Canvas.h"
+#include "engine/render/Label.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/ContentCache.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
@@ -278,5 +280,86 @@ void BM_MainScreenFirstTimeRatio(benchmark::State& state) {
     state.counters["ratio"] = aloneSeconds > 0 ? createSeconds / aloneSeconds : 0;
 }
 BENCHMARK(BM_MainScreenFirstTimeRatio)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// The pages of story scene 2 as the story reader types them: the message text of 30 points in
+// its 536-point box, its line breaks those of the whole page, one more character a step, each
+// step drawn on a 640 x 1136 software canvas. Per character, the longest page against the
+// median of the others, in turns; a reveal that costs more per character on a longer page grows
+// with the page, not with the character.
+std::vector<std::string> scenePages(int scene) {
+    std::vector<std::string> pages;
+    const nlohmann::json story =
+        nlohmann::json::parse(FileUtils::getInstance()->getStringFromFile("story.json"), nullptr, false);
+    if (!story.is_array()) return pages;
+    for (const auto& r : story)
+        if (r.value("scene_no", -1) == scene) pages.push_back(r.value("msg", std::string()));
+    return pages;
+}
+
+std::size_t characters(const std::string& s) {
+    std::size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// Seconds per character of typing `page` out.
+double revealSeconds(Canvas& canvas, const View& view, const std::string& page) {
+    Label* label = Label::create("", 30.f);
+    label->setDimensions({536.f, 340.f});
+    label->setAlignment(TextHAlign::Left, TextVAlign::Top);
+    label->setLineBreaksOf(page);
+    label->setPosition(320.f, 636.f);
+    const auto t0 = std::chrono::steady_clock::now();
+    std::size_t shown = 0;
+    for (std::size_t i = 1; i <= page.size(); ++i) {
+        if (i < page.size() && (static_cast<unsigned char>(page[i]) & 0xC0) == 0x80) continue;
+        label->setString(page.substr(0, i));
+        canvas.beginFrame(view);
+        label->visit(canvas.renderer(), Affine{}, 255, false);
+        canvas.endFrame();
+        ++shown;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    AutoreleasePool::drain();
+    return shown ? seconds / double(shown) : 0.0;
+}
+
+void BM_RevealLongestPageRatio(benchmark::State& state) {
+    World w;
+    auto canvas = Canvas::createHeadless({640.f, 1136.f});
+    View view("bench", {640.f, 1136.f});
+    std::vector<std::string> pages = scenePages(2);
+    if (pages.size() < 2 || !canvas) {
+        state.SkipWithError("no pages of scene 2, or no canvas");
+        return;
+    }
+    std::sort(pages.begin(), pages.end(), [](const auto& a, const auto& b) { return characters(a) < characters(b); });
+    const std::string longest = pages.back();
+    pages.pop_back();
+    std::vector<double> longRuns, otherRuns, ratios;
+    for (auto _ : state) {
+        const double slow = revealSeconds(*canvas, view, longest);
+        std::vector<double> each;
+        for (const std::string& p : pages) each.push_back(revealSeconds(*canvas, view, p));
+        std::sort(each.begin(), each.end());
+        const double others = each[each.size() / 2];
+        longRuns.push_back(slow);
+        otherRuns.push_back(others);
+        ratios.push_back(others > 0 ? slow / others : 0);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["longest_chars"] = double(characters(longest));
+    state.counters["longest_us_per_char"] = median(longRuns) * 1e6;
+    state.counters["others_us_per_char"] = median(otherRuns) * 1e6;
+    state.counters["ratio"] = median(ratios);
+}
+BENCHMARK(BM_RevealLongestPageRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
