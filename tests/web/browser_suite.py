@@ -50,17 +50,20 @@ MOST_DIFFERING = 0.03
 
 
 class SiteHandler(http.server.SimpleHTTPRequestHandler):
-    """The site at /, the repository's test and screenshot scripts under /tests/ and /tools/, and
-    the site with a damaged content pack under /damaged/."""
+    """The site at /, the repository's test and screenshot scripts under /tests/ and /tools/, the
+    site with a damaged content pack under /damaged/, and the suite's own pages (`pages`)."""
 
     extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
                           **{".wasm": "application/wasm", ".js": "text/javascript",
                              ".webmanifest": "application/manifest+json", ".vscript": "text/plain"})
     site = None
     damaged_pack = None
+    pages = {}  # more pages of the suite's own: path -> file
 
     def translate_path(self, path):
         path = path.split("?", 1)[0].split("#", 1)[0]
+        if path in self.pages:
+            return self.pages[path]
         for prefix, folder in (("/tests/", os.path.join(ROOT, "tests")),
                                ("/tools/", os.path.join(ROOT, "tools"))):
             if path.startswith(prefix):
@@ -74,6 +77,8 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
 
     def end_headers(self):
         self.send_header("Cache-Control", "no-store")
+        # A sandboxed frame's origin is opaque: its fetches of the site are cross-origin ones.
+        self.send_header("Access-Control-Allow-Origin", "*")
         super().end_headers()
 
     def log_message(self, *args):
@@ -316,12 +321,69 @@ def case_screenshots(ctx):
         raise AssertionError("screens differ from the desktop's beyond the tolerance:\n" + "\n".join(worst))
 
 
+def case_refused_storage(ctx):
+    # The site in a sandboxed frame, whose storage the browser refuses as some private modes do:
+    # the game starts and plays from memory, and the page says progress will not be kept.
+    page = ctx.page
+    driver = page.driver
+    page.driver.get(f"{page.base}/refused.html")
+    driver.switch_to.frame(driver.find_element("id", "f"))
+    try:
+        lines = transcript(page.wait_for(1))
+        if lines != ["scene = StoryScene"]:
+            raise AssertionError("the game did not play without storage: " + repr(lines))
+        storage = driver.execute_script("return Module.velumineStorage")
+        if not storage or storage["kept"] is not False:
+            raise AssertionError("the store did not say it keeps nothing: " + repr(storage))
+        shown = driver.execute_script(
+            "const n = document.getElementById('velumine-notice');"
+            "return n && getComputedStyle(n).display !== 'none' ? n.textContent : null")
+        if not shown or "Progress will not be kept" not in shown:
+            raise AssertionError("the page shows no notice")
+        ctx.note("no storage: the game starts, the page says: " + shown)
+    finally:
+        driver.switch_to.default_content()
+
+
+def refused_page(work):
+    """A page holding the site in a sandboxed frame: an opaque origin, refused any storage."""
+    path = os.path.join(work, "refused.html")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("<!doctype html><body style='margin:0'><iframe id='f' sandbox='allow-scripts' "
+                "style='border:0;width:100vw;height:100vh' "
+                "src='index.html?script=tests/web/refused.vscript&data=refused'></iframe>\n")
+    return path
+
+
+def case_sound_after_first_touch(ctx):
+    # A page played by hand sounds through Web Audio from the first touch on. Headless Chromium
+    # starts audio unlocked whatever the autoplay policy, so the context is put back to where a
+    # phone's browser starts it before the touch.
+    page = ctx.page
+    driver = page.driver
+    page.open("?data=sound")
+    page.wait_until(lambda ls: driver.execute_script("return (window.velumine.framesDrawn || 0) > 0"))
+    if not driver.execute_script("return !!Module.velumineAudio"):
+        raise AssertionError("the page plays without Web Audio")
+    driver.execute_script("return Module.velumineAudio.ctx.suspend()")
+    from selenium.webdriver.common.action_chains import ActionChains
+    ActionChains(driver).click(driver.find_element("id", "velumine-canvas")).perform()
+    end = time.time() + 10
+    while driver.execute_script("return Module.velumineAudio.probe().state") != "running":
+        if time.time() > end:
+            raise AssertionError("the first touch did not unlock the sound")
+        time.sleep(0.05)
+    ctx.note("sound unlocked by the first touch")
+
+
 CASES = [
     ("transcripts", case_transcripts),
     ("reload_keeps_progress", case_reload_keeps_progress),
     ("touch_sweep", case_touch_sweep),
     ("damaged_content", case_damaged_content),
     ("screenshots", case_screenshots),
+    ("refused_storage", case_refused_storage),
+    ("sound_after_first_touch", case_sound_after_first_touch),
 ]
 
 
@@ -380,6 +442,7 @@ def main():
 
     SiteHandler.site = os.path.abspath(args.site)
     SiteHandler.damaged_pack = damaged_pack(work)
+    SiteHandler.pages = {"/refused.html": refused_page(work)}
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), SiteHandler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     base = f"http://127.0.0.1:{server.server_address[1]}"
