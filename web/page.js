@@ -19,6 +19,8 @@
   const velumine = (window.velumine = {
     log: [],
     failed: null,
+    // A test run: the Java side's calls open no tab and download nothing (bridge/web/NativeSupport).
+    scripted: !!scriptFile,
     // More script lines once the page's script has ended (?script= pages only); true when taken.
     runScript(text) {
       return started && Module.ccall('velumine_script', 'number', ['string'], [text]) === 1;

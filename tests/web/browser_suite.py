@@ -345,6 +345,61 @@ def case_refused_storage(ctx):
         driver.switch_to.default_content()
 
 
+# The browser's answers to a share, as the page's stand-ins for navigator.share and a download:
+# (what happens, JS that sets it up, whether the share counts as finished).
+SHARE_CASES = [
+    ("a phone's share sheet, shared", """
+        navigator.canShare = (data) => !!(data && data.files && data.files.length);
+        navigator.share = (data) => {
+          const f = data.files[0];
+          window.shareSeen = {how: 'sheet', name: f.name, type: f.type, size: f.size, text: data.text};
+          return Promise.resolve();
+        };""", True),
+    ("a phone's share sheet, closed", """
+        navigator.canShare = () => true;
+        navigator.share = (data) => {
+          window.shareSeen = {how: 'sheet', name: data.files[0].name};
+          return Promise.reject(new DOMException('closed', 'AbortError'));
+        };""", False),
+    ("no file sharing: a download", """
+        navigator.canShare = undefined;
+        HTMLAnchorElement.prototype.click = function () {
+          window.shareSeen = {how: 'download', name: this.download, href: this.href.slice(0, 5)};
+        };""", True),
+]
+
+
+def case_share(ctx):
+    # The main screen's share button with the page's real calls (the script hook's stand-in
+    # switched off): the picture reaches the share sheet or a download, and a finished share ends
+    # the bonus cool-down through the same work as the Java side's report.
+    page = ctx.page
+    driver = page.driver
+    lines = transcript(page.run("tests/web/share_ready.vscript", "share"))
+    if lines != ["scene = GameScene", "key bo2bai_last = 1"]:
+        raise AssertionError("not on the main screen in the cool-down: " + repr(lines))
+    done = 1
+    for n, (what, setup, finished) in enumerate(SHARE_CASES):
+        if n > 0:  # a new main screen in the cool-down again
+            done += 1
+            page.more("set bo2bai_last bool 1\nset 2baitime int 1767225500\ntap Panel_ui/btn_history\nwait 0.6\n"
+                      "tap Panel_ui/btn_return\nwait 0.6\n", done)
+        driver.execute_script("window.shareSeen = null; window.velumine.scripted = false;" + setup)
+        done += 1
+        after = transcript(page.more("tap Panel_ui/btn_tweet\nwait 1\nprint key bo2bai_last bool\n", done))
+        driver.execute_script("window.velumine.scripted = true")
+        seen = driver.execute_script("return window.shareSeen")
+        if not seen or not re.fullmatch(r"share_\d+\.png", seen.get("name", "")):
+            raise AssertionError(f"{what}: the picture did not get there: {seen!r}")
+        if seen["how"] == "sheet" and finished and (seen["type"] != "image/png" or seen["size"] < 1000
+                                                     or "#Velumine" not in seen["text"]):
+            raise AssertionError(f"{what}: the sheet got {seen!r}")
+        want = "key bo2bai_last = " + ("0" if finished else "1")
+        if after[-1] != want:
+            raise AssertionError(f"{what}: {after[-1]}, not {want}")
+        ctx.note(f"{what}: {seen['how']} of {seen['name']}, cool-down {'ended' if finished else 'goes on'}")
+
+
 def refused_page(work):
     """A page holding the site in a sandboxed frame: an opaque origin, refused any storage."""
     path = os.path.join(work, "refused.html")
@@ -383,6 +438,7 @@ CASES = [
     ("damaged_content", case_damaged_content),
     ("screenshots", case_screenshots),
     ("refused_storage", case_refused_storage),
+    ("share", case_share),
     ("sound_after_first_touch", case_sound_after_first_touch),
 ]
 
