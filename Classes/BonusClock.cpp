@@ -1,7 +1,9 @@
 #include "BonusClock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace BonusClock {
 
@@ -126,6 +128,11 @@ BonusStep step(const BonusState& state, float dt, int32_t now) {
     }
     c.coolDownText = formatTime(static_cast<float>(left));
     return r;
+}
+
+double quietFor(const BonusState& s) {
+    if (s.paused || !s.locked) return std::numeric_limits<double>::infinity();
+    return std::max(0.0, s.tickInterval - s.tickAccum);
 }
 
 BonusStep shareFinished(const BonusState& state) {

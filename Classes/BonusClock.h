@@ -77,6 +77,10 @@ StartResult start(const BonusState& state, int32_t now);
 // frame carried over.
 BonusStep step(const BonusState& state, float dt, int32_t now);
 
+// Seconds of frame time step() can wait and still do the same (the rest to the next tick);
+// infinity while ready or paused, when it counts nothing.
+double quietFor(const BonusState& state);
+
 // A finished share: a cool-down ends at once; a ready or running bonus is left as it is.
 BonusStep shareFinished(const BonusState& state);
 

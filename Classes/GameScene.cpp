@@ -307,6 +307,8 @@ void GameScene::onBonusButton() {
 
 void GameScene::update(float dt) { applyBonus(BonusClock::step(bonus, dt, now())); }
 
+double GameScene::updateQuietFor() const { return BonusClock::quietFor(bonus); }
+
 void GameScene::sended(Ref* /*sender*/) {
     log("test");
     applyBonus(BonusClock::shareFinished(bonus));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -218,3 +219,30 @@ TEST(BonusClock, DamagedValuesStillEndOnTime) {
 }
 
 }  // namespace
+
+// The window sleeps quietFor() between frames on a still main screen: stepped that way, the bonus
+// shows the same texts, with the same state at the end, as stepped every frame.
+TEST(BonusClock, SteppedOnlyWhenNotQuietItShowsWhatEveryFrameShows) {
+    Frames every, sparse;
+    every.press();
+    sparse.press();
+    const double total = 75.0;  // the whole bonus and a quarter of a minute of cool-down
+    every.frames(int(total * 60));
+    for (double t = 0; t < total - 1e-6;) {
+        const double quiet = BonusClock::quietFor(sparse.state);
+        ASSERT_GT(quiet, 0.0);
+        const double dt = std::min(quiet, total - t);
+        sparse.frames(1, float(dt));
+        t += dt;
+    }
+    EXPECT_EQ(sparse.running, every.running);
+    EXPECT_EQ(sparse.coolDown, every.coolDown);
+    EXPECT_EQ(sparse.state.locked, every.state.locked);
+    EXPECT_FLOAT_EQ(sparse.state.secondsLeft, every.state.secondsLeft);
+
+    const double never = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(BonusClock::quietFor(BonusState{}), never) << "ready: nothing counts";
+    BonusState paused = every.state;
+    paused.paused = true;
+    EXPECT_EQ(BonusClock::quietFor(paused), never);
+}

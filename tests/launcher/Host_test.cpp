@@ -13,6 +13,8 @@
 #include "engine/core/Scene.h"
 #include "engine/core/View.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/UserDefault.h"
+#include "ScratchDisk.h"
 
 // The window host on SDL's dummy video driver: events pushed while the loop runs stand for the
 // player's and the window system's.
@@ -161,7 +163,7 @@ TEST_F(WindowHostTest, MouseInputIsMappedIntoDesignPoints) {
     } cases[] = {
         {640, 1136, 320, 568, {320.f, 568.f}},
         {450, 800, 225, 400, {320.f, 568.f}},
-        {320, 568, 0, 568, {0.f, 0.f}},
+        {360, 640, 0, 640, {0.f, 0.f}},
         {900, 800, 450, 0, {320.f, 1136.f}},  // pillarbox: the canvas is 450.7 wide in the middle
         {900, 800, 450, 800, {320.f, 0.f}},
         {900, 800, 100, 400, {-177.0f, 568.f}},  // in the left bar: outside the canvas
@@ -223,6 +225,55 @@ TEST_F(WindowHostTest, KeysAreThePhonesBackAndTheGoOnKeyAndF11GoesFullscreen) {
     rec = {};
     play(450, 800, {keyDown(SDLK_F11), keyDown(SDLK_F11)}, [](desktop::Host& host) { EXPECT_FALSE(host.isFullscreen()); });
     EXPECT_TRUE(rec.keys.empty());
+}
+
+// Smaller windows make the game's smallest texts too small to read: the window never gets smaller
+// than 360 x 640, asked for at start or dragged there.
+TEST_F(WindowHostTest, TheWindowKeepsAReadableMinimumSize) {
+    play(320, 480, {}, [](desktop::Host& host) {
+        auto* window = static_cast<SDL_Window*>(host.canvas().nativeWindow());
+        ASSERT_NE(window, nullptr);
+        int w = 0, h = 0;
+        SDL_GetWindowMinimumSize(window, &w, &h);
+        EXPECT_EQ(w, 360);
+        EXPECT_EQ(h, 640);
+        SDL_GetWindowSize(window, &w, &h);
+        EXPECT_GE(w, 360);
+        EXPECT_GE(h, 640);
+        SDL_SetWindowSize(window, 200, 300);
+        SDL_GetWindowSize(window, &w, &h);
+        EXPECT_GE(w, 360);
+        EXPECT_GE(h, 640);
+    });
+}
+
+// M switches sound off and on, shows so, and the next run starts as the last one left it.
+TEST_F(WindowHostTest, MMutesAndTheNextRunRemembers) {
+    play(450, 800, {keyDown(SDLK_m)}, [](desktop::Host& host) {
+        EXPECT_TRUE(host.isMuted());
+        EXPECT_EQ(host.notices().toastText(), "声音已关闭（按 M 打开）");
+    });
+    EXPECT_TRUE(rec.keys.empty());  // the game's own keys are not touched
+    play(450, 800, {}, [](desktop::Host& host) { EXPECT_TRUE(host.isMuted()); });
+    play(450, 800, {keyDown(SDLK_m)}, [](desktop::Host& host) {
+        EXPECT_FALSE(host.isMuted());
+        EXPECT_EQ(host.notices().toastText(), "声音已打开");
+    });
+    play(450, 800, {}, [](desktop::Host& host) { EXPECT_FALSE(host.isMuted()); });
+}
+
+// A data folder that cannot be written: the window says so while it lasts, and no longer once a
+// write works again.
+TEST_F(WindowHostTest, ProgressThatCannotBeSavedIsShownUntilItCanBe) {
+    {
+        harness::ReadOnlyFolder readOnly(data);
+        if (!readOnly.ok()) GTEST_SKIP() << "no read-only folder to be had: " << readOnly.why();
+        play(450, 800, {}, [](desktop::Host& host) {
+            EXPECT_TRUE(Director::getInstance()->getUserDefault().isWriteFailing());
+            EXPECT_EQ(host.notices().standingText(), "进度暂时无法保存：数据文件夹写不进去");
+        });
+    }
+    play(450, 800, {}, [](desktop::Host& host) { EXPECT_EQ(host.notices().standingText(), ""); });
 }
 
 TEST_F(WindowHostTest, AWindowLogsToTheDataFolderAndTheTerminalOnlyWhenVerbose) {

@@ -128,6 +128,17 @@ void Director::finishTransitionIfDone(float dt) {
     if (transition_ && transition_->advance(dt)) endTransition();
 }
 
+void Director::runOnMainThread(std::function<void()> fn) {
+    if (!fn) return;
+    context_->runOnMainThread(std::move(fn));
+    if (wakeUp_) wakeUp_();
+}
+
+double Director::quietFor() const {
+    if (redraw_ || transition_ || context_->hasQueuedWork()) return 0.0;
+    return std::min(context_->getScheduler().quietFor(), context_->getActionManager().quietFor());
+}
+
 void Director::mainLoop(float dt) {
     if (!animating_) return;
     ++frames_;

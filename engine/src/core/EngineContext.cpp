@@ -54,6 +54,11 @@ void EngineContext::runOnMainThread(std::function<void()> fn) {
     queue_.push_back(std::move(fn));
 }
 
+bool EngineContext::hasQueuedWork() const {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    return !queue_.empty();
+}
+
 void EngineContext::runQueuedWork() {
     std::vector<std::function<void()>> work;
     {

@@ -1,6 +1,7 @@
 #include "engine/core/Scheduler.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/core/Action.h"
 #include "engine/core/Node.h"
@@ -38,6 +39,13 @@ void Scheduler::tick(float dt) {
     ticking_ = false;
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.alive; }),
                    entries_.end());
+}
+
+double Scheduler::quietFor() const {
+    double quiet = std::numeric_limits<double>::infinity();
+    for (const Entry& e : entries_)
+        if (e.alive && e.node->isRunning()) quiet = std::min(quiet, e.node->updateQuietFor());
+    return quiet;
 }
 
 void Scheduler::clear() { entries_.clear(); }
@@ -101,6 +109,13 @@ void ActionManager::tick(float dt) {
     }
     ticking_ = false;
     compact();
+}
+
+double ActionManager::quietFor() const {
+    double quiet = std::numeric_limits<double>::infinity();
+    for (const Slot& s : slots_)
+        if (s.alive && s.target->isRunning()) quiet = std::min(quiet, s.action->quietFor());
+    return quiet;
 }
 
 void ActionManager::compact() {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <numbers>
 
 #include "XmlDocument.h"
@@ -335,6 +336,10 @@ void ParticleSystem::spawn() {
     p.color = p.startColor;
     // A particle with no life would never be seen.
     if (p.life > 0.f) particles_.push_back(p);
+}
+
+double ParticleSystem::updateQuietFor() const {
+    return active_ || !particles_.empty() ? 0.0 : std::numeric_limits<double>::infinity();
 }
 
 void ParticleSystem::update(float dt) {

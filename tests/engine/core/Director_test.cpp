@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <string>
 #include <thread>
@@ -393,6 +394,89 @@ TEST_F(StillFrameTest, ActionsAndUpdatesRunOnFramesThatDrawNothing) {
     EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "update probe"), 29);
     EXPECT_EQ(drawnOver(1), 0);
     EXPECT_TRUE(called) << "the delay ends on time though nothing is drawn";
+}
+
+// How long the window's loop may sleep after a frame: each case sets something up on the still
+// screen and says what quietFor() reports next.
+TEST_F(StillFrameTest, QuietForSaysHowLongTheNextFrameCanWait) {
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    struct QuietNode : Node {
+        double quiet = 0.0;
+        double updateQuietFor() const override { return quiet; }
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Scene&, Node&)> setUp;  // the fresh still scene and a node on it
+        double quiet;
+    };
+    const std::vector<Case> cases = {
+        {"a still screen", [](Scene&, Node&) {}, kNever},
+        {"a move", [](Scene&, Node& n) { n.runAction(MoveBy::create(1.f, {5.f, 0.f})); }, 0.0},
+        {"a delay, then a call",
+         [](Scene&, Node& n) { n.runAction(Sequence::create(DelayTime::create(2.f), CallFunc::create([] {}))); }, 2.0},
+        {"two delays side by side",
+         [](Scene&, Node& n) { n.runAction(Spawn::create(DelayTime::create(3.f), DelayTime::create(1.5f))); }, 1.5},
+        {"a move beside a delay",
+         [](Scene&, Node& n) { n.runAction(Spawn::create(DelayTime::create(3.f), MoveBy::create(1.f, {1.f, 0.f}))); },
+         0.0},
+        {"an update every frame", [](Scene&, Node& n) { n.scheduleUpdate(); }, 0.0},
+        {"an update that can wait",
+         [](Scene& scene, Node&) {
+             auto* q = createWithInit<QuietNode>();
+             q->quiet = 4.0;
+             scene.addChild(q);
+             q->scheduleUpdate();
+         },
+         4.0},
+        {"a node off screen moving",
+         [](Scene&, Node&) {
+             RefPtr<Node> away(Node::create());
+             away->runAction(MoveBy::create(1.f, {5.f, 0.f}));
+             away->scheduleUpdate();
+         },
+         kNever},
+        {"work handed over", [](Scene&, Node&) { Director::getInstance()->runOnMainThread([] {}); }, 0.0},
+        {"a redraw asked for", [](Scene&, Node&) { Director::getInstance()->requestRedraw(); }, 0.0},
+        {"a cross-fade",
+         [](Scene&, Node&) { Director::getInstance()->replaceScene(ProbeScene::create("next"), 1.f); }, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProbeScene* fresh = ProbeScene::create("fresh");
+        Probe* node = Probe::create("node", 3);
+        fresh->addChild(node);
+        director().replaceScene(fresh);
+        frames(1);
+        ASSERT_EQ(director().quietFor(), kNever);
+        c.setUp(*fresh, *node);
+        if (c.quiet == kNever)
+            EXPECT_EQ(director().quietFor(), kNever);
+        else
+            EXPECT_NEAR(director().quietFor(), c.quiet, 1e-4);
+        frames(1);
+    }
+}
+
+// A sleep of quietFor() run as one frame ends the delay on that frame, as the frames in between
+// would have; work handed over from another thread wakes the sleeper.
+TEST_F(StillFrameTest, AFrameAfterTheQuietTimeDoesWhatEveryFrameWould) {
+    bool called = false;
+    probe->runAction(Sequence::create(DelayTime::create(0.5f), CallFunc::create([&] { called = true; })));
+    frames(6);
+    const double quiet = director().quietFor();
+    EXPECT_NEAR(quiet, 0.4, 1e-3);
+    director().mainLoop(float(quiet) / 2);
+    EXPECT_FALSE(called);
+    director().mainLoop(float(director().quietFor()));
+    EXPECT_TRUE(called);
+    EXPECT_EQ(director().quietFor(), std::numeric_limits<double>::infinity());
+
+    int wakes = 0;
+    director().setWakeUp([&] { ++wakes; });
+    std::thread([] { Director::getInstance()->runOnMainThread([] {}); }).join();
+    director().setWakeUp(nullptr);
+    EXPECT_EQ(wakes, 1);
+    EXPECT_EQ(director().quietFor(), 0.0);
 }
 
 TEST_F(StillFrameTest, AMovingNodeDrawsEveryFrameUntilItStops) {

@@ -60,7 +60,16 @@ public:
     uint64_t getTotalFrames() const { return frames_; }
 
     // Queues fn to run at the start of the next frame, on the frame loop's thread. Any thread.
-    void runOnMainThread(std::function<void()> fn) { context_->runOnMainThread(std::move(fn)); }
+    // The wake-up hook, when set, is called after queueing (from that thread).
+    void runOnMainThread(std::function<void()> fn);
+    // Called by runOnMainThread from any thread, so a loop asleep in quietFor() wakes up (the
+    // window pushes an event). Set before other threads start.
+    void setWakeUp(std::function<void()> fn) { wakeUp_ = std::move(fn); }
+    // Seconds of frame time the next frame can wait without the player seeing a difference: 0
+    // while anything moves (an update, an action, a cross-fade, queued work, a redraw asked for),
+    // a delay's rest, infinity on a still screen. The window's loop sleeps that long or until an
+    // event; the frame then run with the whole time changes what every frame would have.
+    double quietFor() const;
 
     // --- drawing ---
     // The rendering view (design canvas and window numbers); owned by the director once set.
@@ -151,6 +160,7 @@ private:
     std::function<void()> beforeDraw_;
     std::function<void()> afterDraw_;
     std::function<void(Renderer&)> overlay_;
+    std::function<void()> wakeUp_;
 };
 
 }  // namespace engine

@@ -46,6 +46,8 @@ public:
     void runOnMainThread(std::function<void()> fn);
     // Runs what was queued so far (the frame loop's first step); work queued meanwhile waits.
     void runQueuedWork();
+    // Whether work is waiting for the next frame. Any thread.
+    bool hasQueuedWork() const;
 
     // Moves what `node` registered with `from` (its actions, as far as they got; its update; its
     // touch and key listeners) here. Called when a node's tree changes world.
@@ -55,7 +57,7 @@ private:
     Scheduler scheduler_;
     ActionManager actions_;
     EventDispatcher events_;
-    std::mutex queueMutex_;
+    mutable std::mutex queueMutex_;
     std::vector<std::function<void()>> queue_;
     std::unique_ptr<UserDefault> settings_;
     std::unique_ptr<Audio> audio_;

@@ -117,6 +117,9 @@ public:
     void scheduleUpdate();
     void unscheduleUpdate();
     virtual void update(float /*dt*/) {}
+    // Seconds of frame time update() can wait without the player seeing a difference (then
+    // called once with the whole time); 0, the default, when every frame may change something.
+    virtual double updateQuietFor() const { return 0.0; }
 
     // --- drawing ---
     // Draws this node (its own content only) with the given world transform and opacity.

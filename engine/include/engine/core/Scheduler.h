@@ -19,6 +19,8 @@ public:
     void unscheduleUpdate(Node* node);
     bool isScheduled(const Node* node) const;
     void tick(float dt);
+    // The least updateQuietFor() of the running scheduled nodes; infinity when there is none.
+    double quietFor() const;
     // Forgets everything (used when the director resets).
     void clear();
 
@@ -41,6 +43,8 @@ public:
     // Moves target's running actions from `from` to this manager, as far as they got, in order.
     void takeActionsOf(const Node* target, ActionManager& from);
     void tick(float dt);
+    // The least quietFor() of the actions of running nodes; infinity when there is none.
+    double quietFor() const;
     void clear();
 
 private:
