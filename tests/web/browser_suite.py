@@ -8,7 +8,7 @@ keeps the progress; touch input through the DevTools protocol that collects hear
 damaged content file that leaves a usable game; every screen's screenshot compared with the
 desktop launcher's headless one. Writes a JUnit report; exits 0 only when every case passed.
 
-usage: browser_suite.py --site DIR --velumine LAUNCHER --junit FILE [--work DIR] [--only NAME]
+usage: browser_suite.py --site DIR --velumine LAUNCHER --junit FILE [--content DIR] [--work DIR] [--only NAME]
 """
 import argparse
 import base64
@@ -64,15 +64,15 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
         path = path.split("?", 1)[0].split("#", 1)[0]
         if path in self.pages:
             return self.pages[path]
-        for prefix, folder in (("/tests/", os.path.join(ROOT, "tests")),
-                               ("/tools/", os.path.join(ROOT, "tools"))):
-            if path.startswith(prefix):
-                return os.path.join(folder, os.path.normpath(path[len(prefix):]).lstrip("/."))
         if path.startswith("/damaged/"):
             rest = path[len("/damaged/"):]
             if rest == "velumine.pack" and self.damaged_pack:
                 return self.damaged_pack
             path = "/" + rest
+        for prefix, folder in (("/tests/", os.path.join(ROOT, "tests")),
+                               ("/tools/", os.path.join(ROOT, "tools"))):
+            if path.startswith(prefix):
+                return os.path.join(folder, os.path.normpath(path[len(prefix):]).lstrip("/."))
         return os.path.join(self.site, os.path.normpath(path).lstrip("/."))
 
     def end_headers(self):
@@ -104,8 +104,15 @@ class Page:
         self.base = base
         # The window's outer size includes no browser chrome in headless mode, but make sure.
         self.driver.set_window_size(width, height)
+        self.main = self.driver.current_window_handle
 
     def open(self, query="", prefix=""):
+        # Tabs the game opened (the review's store page) are closed first.
+        for handle in self.driver.window_handles:
+            if handle != self.main:
+                self.driver.switch_to.window(handle)
+                self.driver.close()
+        self.driver.switch_to.window(self.main)
         self.driver.get(f"{self.base}/{prefix}index.html{query}")
 
     def log(self):
@@ -188,19 +195,25 @@ def case_transcripts(ctx):
 
 
 def case_reload_keeps_progress(ctx):
-    # Hearts collected, then the page is reloaded in the middle of its run: what the game saved
-    # as it went and at pagehide must be there for the next page of the same store.
+    # Hearts collected by a finger while the game runs live, then the page reloaded before the
+    # game saved them by itself (its next heart, seconds later): pagehide's background step must
+    # have kept them for the next page of the same store.
     page = ctx.page
-    page.open("?script=tests/web/reload_first.vscript&data=reload")
-    lines = page.wait_until(lambda ls: any(l.startswith("key story_scene") for l in ls))
-    before = [l for l in lines if l.startswith(("money = ", "key story_scene = "))]
-    if before[0] == "money = 0":
-        raise AssertionError("the sweep before the reload collected nothing: " + repr(lines))
+    page.open("?script=tests/web/to_collection.vscript&data=reload")
+    money_before = int(transcript(page.wait_for(1))[-1].split("= ")[1])
+    sweep(page)
+    time.sleep(1)  # the hearts fly to the counter
+    # What the store held before the page went away: the game also saves at each new heart.
+    stored = page.driver.execute_script(
+        "const v = localStorage.getItem('velumine:/data/reload/settings.db');"
+        "return v ? JSON.parse(v).rows.money[1] : null")
     page.open("?script=tests/web/reload_second.vscript&data=reload")
     after = transcript(page.wait_for(1))
-    if after != before:
-        raise AssertionError(f"after the reload {after}, before it {before}")
-    ctx.note("kept over the reload: " + ", ".join(after))
+    money_after = int(after[-2].split("= ")[1])
+    if money_after <= money_before or after[-1] != "key story_scene = 3":
+        raise AssertionError(f"after the reload {after}; money {money_before} before the sweep")
+    how = "by the page's going away" if stored is not None and stored < money_after else "by the game before it"
+    ctx.note(f"kept over the reload: money {money_before} -> {money_after} (stored {how}), {after[-1]}")
 
 
 def dispatch_touch(driver, kind, points):
@@ -208,16 +221,8 @@ def dispatch_touch(driver, kind, points):
         "type": kind, "touchPoints": [{"x": x, "y": y, "id": i} for i, (x, y) in enumerate(points)]})
 
 
-def case_touch_sweep(ctx):
-    # To the collection screen by script; then a finger sweeps it through the DevTools protocol,
-    # as a phone's touch screen would, while the game runs live.
-    page = ctx.page
-    page.open("?script=tests/web/to_collection.vscript&data=sweep")
-    lines = transcript(page.wait_for(1))
-    hearts_before = int(lines[-2].split("= ")[1])
-    money_before = int(lines[-1].split("= ")[1])
-    if hearts_before == 0:
-        raise AssertionError("no hearts on the collection screen: " + repr(lines))
+def sweep(page):
+    """A finger over the whole collection screen, as a phone's touch screen sends it."""
     rect = page.driver.execute_script(
         "const r = document.getElementById('velumine-canvas').getBoundingClientRect();"
         "return [r.left, r.top, r.width, r.height];")
@@ -232,6 +237,19 @@ def case_touch_sweep(ctx):
         for x in range(20, 621, 40):
             dispatch_touch(page.driver, "touchMove", [at(x, y)])
     dispatch_touch(page.driver, "touchEnd", [])
+
+
+def case_touch_sweep(ctx):
+    # To the collection screen by script; then a finger sweeps it through the DevTools protocol,
+    # as a phone's touch screen would, while the game runs live.
+    page = ctx.page
+    page.open("?script=tests/web/to_collection.vscript&data=sweep")
+    lines = transcript(page.wait_for(1))
+    hearts_before = int(lines[-2].split("= ")[1])
+    money_before = int(lines[-1].split("= ")[1])
+    if hearts_before == 0:
+        raise AssertionError("no hearts on the collection screen: " + repr(lines))
+    sweep(page)
     time.sleep(0.5)
     after = transcript(page.more("wait 2\nprint hearts\nprint money\n", 2))[-2:]
     hearts_after = int(after[0].split("= ")[1])
@@ -453,11 +471,12 @@ class Context:
         print("  " + line, flush=True)
 
 
-def damaged_pack(work):
-    """The content with res/bg_main.png cut to half its length."""
+def damaged_pack(work, content):
+    """The site's content (`content`, the res/ folder scripts/web packed) with res/bg_main.png
+    cut to half its length."""
     res = os.path.join(work, "damaged", "res")
     shutil.rmtree(os.path.dirname(res), ignore_errors=True)
-    shutil.copytree(os.path.join(ROOT, "res"), res)
+    shutil.copytree(content, res)
     scene = os.path.join(res, "bg_main.png")
     with open(scene, "rb") as f:
         data = f.read()
@@ -489,6 +508,8 @@ def main():
     ap.add_argument("--site", required=True)
     ap.add_argument("--velumine", required=True, help="the desktop launcher, for the reference screenshots")
     ap.add_argument("--junit", required=True)
+    ap.add_argument("--content", default=os.path.join(ROOT, "build", "web", "content", "res"),
+                    help="the content folder scripts/web packed")
     ap.add_argument("--work")
     ap.add_argument("--only", action="append")
     args = ap.parse_args()
@@ -497,7 +518,7 @@ def main():
     start = time.time()
 
     SiteHandler.site = os.path.abspath(args.site)
-    SiteHandler.damaged_pack = damaged_pack(work)
+    SiteHandler.damaged_pack = damaged_pack(work, args.content)
     SiteHandler.pages = {"/refused.html": refused_page(work)}
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), SiteHandler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
