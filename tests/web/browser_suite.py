@@ -439,8 +439,12 @@ def case_sound_after_first_touch(ctx):
     if not driver.execute_script("return !!Module.velumineAudio"):
         raise AssertionError("the page plays without Web Audio")
     driver.execute_script("return Module.velumineAudio.ctx.suspend()")
-    from selenium.webdriver.common.action_chains import ActionChains
-    ActionChains(driver).click(driver.find_element("id", "velumine-canvas")).perform()
+    if driver.execute_script("return Module.velumineAudio.probe().state") == "running":
+        raise AssertionError("the sound could not be stopped for the test")
+    # A finger, as on a phone, on the canvas's top bar (no button there).
+    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+    dispatch_touch(driver, "touchStart", [(195, 20)])
+    dispatch_touch(driver, "touchEnd", [])
     end = time.time() + 10
     while driver.execute_script("return Module.velumineAudio.probe().state") != "running":
         if time.time() > end:
