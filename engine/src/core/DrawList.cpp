@@ -2,8 +2,9 @@
 
 namespace engine {
 
-void DrawList::drawTexture(Texture& texture, const Rect& source, const Affine& world, Size size, Color4B tint) {
-    calls_.push_back(Call{&texture, contentVersion(texture), source, world, size, tint});
+void DrawList::drawTexture(Texture& texture, uint64_t version, const Rect& source, const Affine& world, Size size,
+                           Color4B tint) {
+    calls_.push_back(Call{&texture, version, source, world, size, tint});
 }
 
 void DrawList::fillRect(const Affine& world, Size size, Color4B color) {
@@ -12,7 +13,7 @@ void DrawList::fillRect(const Affine& world, Size size, Color4B color) {
 
 void DrawList::replay(Renderer& target) const {
     for (const Call& c : calls_) {
-        if (c.texture) target.drawTexture(*c.texture, c.source, c.world, c.size, c.color);
+        if (c.texture) target.drawTexture(*c.texture, c.version, c.source, c.world, c.size, c.color);
         else target.fillRect(c.world, c.size, c.color);
     }
 }

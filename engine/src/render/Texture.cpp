@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "ImageCodec.h"
-#include "engine/core/DrawList.h"
 #include "engine/core/Renderer.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
@@ -20,8 +19,6 @@ namespace {
 std::atomic<uint64_t> g_nextVersion{1};
 }  // namespace
 
-uint64_t contentVersion(const Texture& texture) { return texture.version(); }
-
 Texture* Texture::createFromPixels(int width, int height, const uint8_t* rgba) {
     auto* t = new Texture();
     t->replacePixels(width, height, rgba);
@@ -32,7 +29,8 @@ Texture* Texture::createFromPixels(int width, int height, const uint8_t* rgba) {
 Texture::~Texture() = default;
 
 void drawWholeTexture(Renderer& renderer, Texture& texture, const Affine& world, Size size, Color4B tint) {
-    renderer.drawTexture(texture, Rect(0.f, 0.f, float(texture.getWidth()), float(texture.getHeight())), world, size, tint);
+    const Rect whole(0.f, 0.f, float(texture.getWidth()), float(texture.getHeight()));
+    renderer.drawTexture(texture, texture.version(), whole, world, size, tint);
 }
 
 Texture* Texture::createDecoded(std::vector<uint8_t> encoded, int width, int height, std::vector<uint8_t> rgba) {
@@ -144,9 +142,10 @@ Texture* TextureCache::addImage(const std::string& file) {
     std::vector<uint8_t> bytes;
     int w = 0, h = 0;
     std::vector<uint8_t> rgba;
-    if (!FileUtils::getInstance()->getDataFromFile(path, bytes) || !decodeImage(bytes, w, h, rgba)) {
+    std::string why = "cannot be read";
+    if (!FileUtils::getInstance()->getDataFromFile(path, bytes) || !decodeImage(bytes, w, h, rgba, &why)) {
         if (reportedMissing_.insert(path).second)
-            log("texture: image \"%s\" cannot be decoded: %s", path.c_str(), imageDecodeError().c_str());
+            log("texture: image \"%s\" cannot be decoded: %s", path.c_str(), why.c_str());
         return nullptr;
     }
     Texture* t = Texture::createDecoded(std::move(bytes), w, h, std::move(rgba));

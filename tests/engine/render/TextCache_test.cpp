@@ -3,21 +3,15 @@
 #include <string>
 
 #include "Harness.h"
+#include "RecordingRenderer.h"
 #include "engine/render/Label.h"
 #include "engine/core/Ref.h"
-#include "engine/core/Renderer.h"
 #include "engine/render/TextCache.h"
 #include "engine/render/Texture.h"
 
 using namespace engine;
 
 namespace {
-
-class NullRenderer : public Renderer {
-public:
-    void drawTexture(Texture&, const Rect&, const Affine&, Size, Color4B) override {}
-    void fillRect(const Affine&, Size, Color4B) override {}
-};
 
 class TextCacheTest : public harness::EngineTest {
 protected:
@@ -33,10 +27,11 @@ protected:
     std::size_t budget = 0;  // the default, put back after each test
     // The picture a label of this text shows once drawn.
     Texture* shown(Label* label) {
+        renderer.clear();
         label->visit(renderer, Affine{}, 255, false);
         return label->getRenderedTexture();
     }
-    NullRenderer renderer;
+    harness::RecordingRenderer renderer;
 };
 
 TEST_F(TextCacheTest, LabelsShowingTheSameTextTheSameWayShareOnePicture) {

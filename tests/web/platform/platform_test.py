@@ -28,6 +28,10 @@ from selenium.webdriver.common.by import By
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 UNITS = [
     "engine/src/platform/Log.cpp",
+    "engine/src/platform/Clock.cpp",
+    "engine/src/platform/Random.cpp",
+    "engine/src/platform/Json.cpp",
+    "engine/src/platform/JsonText.cpp",
     "engine/src/platform/FileUtils.cpp",
     "engine/src/platform/UserDefault.cpp",
     "engine/src/platform/web/WebStore.cpp",
@@ -261,7 +265,30 @@ def test_audio_waits_for_the_first_touch(driver, base):
     expect(op(8) == 0, "an undecodable effect gave an id")
 
 
-TESTS = [test_store_survives_reload_and_closed_tab, test_damaged_store_is_set_aside,
+def test_json_numbers_read_as_on_the_desktop(driver, base):
+    driver.get(base + "index.html?step=json")
+    # text, the double, the int, read without fault; as the desktop's reader gives them
+    want = [["0.5", "0.5", 0, True], ["-2.25e3", "-2250", -2250, True], ["1e400", "0", 0, False],
+            ["1e-400", "0", 0, True], ["-0.0", "-0", 0, True],
+            ["123456789012345678901234", "1.2345678901234569e+23", 2147483647, True],
+            ["3.14159265358979", "3.14159265358979", 3, True], ["2147483648", "2147483648", 2147483647, True],
+            ["-7", "-7", -7, True]]
+    got = findings(driver)["numbers"]
+    expect(got == want, "numbers: %r" % got)
+
+
+def test_clock_and_random_source_are_the_browsers(driver, base):
+    draws = []
+    for _ in range(2):
+        driver.get(base + "index.html?step=clock")
+        found = findings(driver)
+        page_now = driver.execute_script("return Date.now() / 1000")
+        expect(abs(found["now"] - page_now) < 5, "the clock says %r, the page %r" % (found["now"], page_now))
+        draws.append(found["random"])
+    expect(draws[0] != draws[1], "two page loads drew the same numbers: %r" % draws)
+
+
+TESTS = [test_clock_and_random_source_are_the_browsers, test_json_numbers_read_as_on_the_desktop, test_store_survives_reload_and_closed_tab, test_damaged_store_is_set_aside,
          test_refused_storage_keeps_the_store_in_memory, test_audio_waits_for_the_first_touch]
 
 

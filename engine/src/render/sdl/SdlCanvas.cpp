@@ -156,7 +156,8 @@ bool SdlRenderer::cutToScreen(const Rect& source, int flip, SDL_FRect& dst, SDL_
     return true;
 }
 
-void SdlRenderer::drawTexture(Texture& texture, const Rect& source, const Affine& world, Size size, Color4B tint) {
+void SdlRenderer::drawTexture(Texture& texture, uint64_t, const Rect& source, const Affine& world, Size size,
+                              Color4B tint) {
     if (!sdl_ || clipEmpty_ || tint.a == 0 || source.size.width <= 0.f || source.size.height <= 0.f) return;
     SDL_Texture* tex = textureFor(texture);
     if (!tex) return;
