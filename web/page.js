@@ -19,6 +19,8 @@
   const velumine = (window.velumine = {
     log: [],
     failed: null,
+    // A test run: the Java side's calls open no tab and download nothing (bridge/web/NativeSupport).
+    scripted: !!scriptFile,
     // More script lines once the page's script has ended (?script= pages only); true when taken.
     runScript(text) {
       return started && Module.ccall('velumine_script', 'number', ['string'], [text]) === 1;
@@ -186,6 +188,30 @@
   document.addEventListener('gesturestart', (event) => event.preventDefault());
 
   window.addEventListener('resize', sizeCanvas);
+
+  // The settings store says whether the browser keeps what it writes: private browsing or
+  // storage switched off refuse it, and the game plays on in memory. The player is told in a
+  // band at the top that a tap puts away; it goes by itself once a save works again.
+  let notice = null;
+  window.addEventListener('velumine-storage', (event) => {
+    const kept = event.detail && event.detail.kept;
+    if (kept) {
+      if (notice) notice.style.display = 'none';
+      return;
+    }
+    if (!notice) {
+      notice = document.createElement('div');
+      notice.id = 'velumine-notice';
+      notice.setAttribute('role', 'status');
+      notice.textContent = '此浏览器不保存游戏进度。Progress will not be kept in this browser.';
+      notice.style.cssText = 'position:fixed;left:0;right:0;top:0;padding:8px 12px;font-size:14px;' +
+        'text-align:center;background:#2a1a1c;color:#f6d4d8;border-bottom:1px solid #f2a7b0;z-index:2';
+      notice.addEventListener('pointerdown', () => { notice.style.display = 'none'; });
+      document.body.appendChild(notice);
+    }
+    notice.style.display = 'block';
+    console.warn('storage: ' + (event.detail && event.detail.reason));
+  });
 
   if (!hasWebGL()) {
     window.velumineFatal('此浏览器无法运行这个游戏（不支持 WebGL）。This browser cannot run the game: WebGL is not available.');

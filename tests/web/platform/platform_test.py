@@ -56,10 +56,15 @@ def build(out):
     os.makedirs(out, exist_ok=True)
     env = dict(os.environ)
     env.setdefault("NODE_PATH", "/usr/share/nodejs")
-    cache = os.path.join(out, "em-cache")
-    if not os.path.isdir(cache):
-        shutil.copytree("/usr/share/emscripten/cache", cache, symlinks=True)
-    env["EM_CACHE"] = cache
+    # The tool writes into its cache while it links: the system's where it may, else the copy
+    # that scripts/web keeps in build/web/.
+    system = "/usr/share/emscripten/cache"
+    if "EM_CACHE" not in env and not os.access(system, os.W_OK):
+        cache = os.path.join(ROOT, "build", "web", "em-cache")
+        if not os.path.isdir(cache):
+            shutil.copytree(system, cache + ".tmp", symlinks=True)
+            os.rename(cache + ".tmp", cache)
+        env["EM_CACHE"] = cache
     include = os.path.join(out, "include")
     os.makedirs(include, exist_ok=True)
     link = os.path.join(include, "nlohmann")
