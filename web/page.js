@@ -121,22 +121,21 @@
     return new Uint8Array(await response.arrayBuffer());
   }
 
-  // The drawing buffer follows the element at the device pixel ratio. A script keeps the
-  // headless run's 640 x 1136, and the element is fitted to that shape, so that pointers after
-  // the script still map onto the buffer.
+  // The element takes the largest 640 x 1136 box the viewport holds, centred (the page's colour
+  // shows around it), and its drawing buffer has that box's device pixels, so the game is sharp
+  // at the device pixel ratio and draws no bars of its own. A script keeps the headless run's
+  // 640 x 1136 buffer in the same box.
   function sizeCanvas() {
-    if (scriptFile) {
-      const scale = Math.min(window.innerWidth / 640, window.innerHeight / 1136);
-      const w = 640 * scale, h = 1136 * scale;
-      Object.assign(canvas.style, {
-        width: w + 'px', height: h + 'px',
-        left: (window.innerWidth - w) / 2 + 'px', top: (window.innerHeight - h) / 2 + 'px',
-      });
-      return;
-    }
+    const scale = Math.min(window.innerWidth / 640, window.innerHeight / 1136);
+    const w = Math.max(1, Math.floor(640 * scale)), h = Math.max(1, Math.floor(1136 * scale));
+    Object.assign(canvas.style, {
+      width: w + 'px', height: h + 'px',
+      left: Math.floor((window.innerWidth - w) / 2) + 'px', top: Math.floor((window.innerHeight - h) / 2) + 'px',
+    });
+    if (scriptFile) return;
     const ratio = window.devicePixelRatio || 1;
-    const width = Math.max(1, Math.round(canvas.clientWidth * ratio));
-    const height = Math.max(1, Math.round(canvas.clientHeight * ratio));
+    const width = Math.max(1, Math.round(w * ratio));
+    const height = Math.max(1, Math.round(h * ratio));
     if (canvas.width === width && canvas.height === height) return;
     canvas.width = width;
     canvas.height = height;

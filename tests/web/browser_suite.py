@@ -102,8 +102,10 @@ class Page:
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
         self.base = base
-        # The window's outer size includes no browser chrome in headless mode, but make sure.
-        self.driver.set_window_size(width, height)
+        # The page's viewport exactly (the window's size counts the browser's own parts too); a
+        # phone is a mobile viewport, which honours the page's viewport settings.
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": ratio, "mobile": ratio > 1})
         self.main = self.driver.current_window_handle
 
     def open(self, query="", prefix=""):
@@ -310,7 +312,8 @@ def case_screenshots(ctx):
     for name in scripts:
         script = os.path.join(ROOT, "tools", "screenshots", name)
         run_dir = os.path.join(desktop, name[:-8])
-        os.makedirs(run_dir, exist_ok=True)
+        shutil.rmtree(run_dir, ignore_errors=True)  # a fresh store, as the browser's
+        os.makedirs(run_dir)
         subprocess.run([ctx.velumine, "--headless", "--no-java", "--data", os.path.join(run_dir, "data"),
                         "--script", script], cwd=run_dir, check=True, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=120)
@@ -532,7 +535,10 @@ def main():
     page = None
     try:
         # A phone: 390 x 844 CSS pixels at three device pixels each.
-        page = Page(base, 390, 844, 3, os.path.join(work, "profile"))
+        # A fresh profile: no store of an earlier run.
+        profile = os.path.join(work, "profile")
+        shutil.rmtree(profile, ignore_errors=True)
+        page = Page(base, 390, 844, 3, profile)
         for name, case in CASES:
             if args.only and name not in args.only:
                 continue
