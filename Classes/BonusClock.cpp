@@ -1,7 +1,9 @@
 #include "BonusClock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace BonusClock {
 
@@ -32,6 +34,9 @@ std::string formatTime(float seconds) {
 }
 
 int32_t coolDownLeft(int32_t stamp, int32_t now) {
+    // The wall clock stops at its last 32-bit second: an hour that would end past it never ends,
+    // so it ends at once.
+    if (static_cast<int64_t>(stamp) + kCoolDownSeconds > std::numeric_limits<int32_t>::max()) return 0;
     const int64_t ahead = static_cast<int64_t>(stamp) - now;
     if (ahead > kCoolDownSeconds) return kCoolDownSeconds;
     const int64_t left = ahead + kCoolDownSeconds;
@@ -126,6 +131,11 @@ BonusStep step(const BonusState& state, float dt, int32_t now) {
     }
     c.coolDownText = formatTime(static_cast<float>(left));
     return r;
+}
+
+double quietFor(const BonusState& s) {
+    if (s.paused || !s.locked) return std::numeric_limits<double>::infinity();
+    return std::max(0.0, s.tickInterval - s.tickAccum);
 }
 
 BonusStep shareFinished(const BonusState& state) {

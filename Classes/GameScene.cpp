@@ -240,10 +240,6 @@ void GameScene::openTextPage(const StoryRecord& record, bool complete) {
     s.set(keys::kStoryLastPage, record.no);
     ++scenePagesShown;
     s.set(keys::kStoryLastScenePage, scenePagesShown);
-    s.flush();
-    OssanController::getInstance()->saveUserDefault();
-    if (next) addChild(page.get());
-
     if (storyScene > 2) {
         int32_t n = s.get(keys::kAdCount) + 1;
         if (n > 5) {
@@ -251,8 +247,10 @@ void GameScene::openTextPage(const StoryRecord& record, bool complete) {
             n = 0;
         }
         s.set(keys::kAdCount, n);
-        s.flush();
     }
+    // The page, its count and the hearts spent on it in one commit.
+    OssanController::getInstance()->saveUserDefault();
+    if (next) addChild(page.get());
 
     // A page that cannot be shown or dismissed would hold the story (and the hearts spent on it)
     // for ever: it counts as read at once.
@@ -277,10 +275,12 @@ void GameScene::sceneAdvance() {
     s.set(keys::kStoryScene, storyScene);
     s.set(keys::kStoryLastPage, 0);
     s.set(keys::kStoryLastScenePage, 0);
-    s.flush();
     OssanController* store = OssanController::getInstance();
     store->nowExp = 0;
-    leaveTo(&StoryScene::createScene, SaveProgress::Yes);
+    // The next scene and the experience it starts from in one commit: apart, a kill between them
+    // would start the next scene with the last one's experience.
+    store->saveUserDefault();
+    leaveTo(&StoryScene::createScene, SaveProgress::No);
 }
 
 // --- the double-speed bonus ---
@@ -306,6 +306,8 @@ void GameScene::onBonusButton() {
 }
 
 void GameScene::update(float dt) { applyBonus(BonusClock::step(bonus, dt, now())); }
+
+double GameScene::updateQuietFor() const { return BonusClock::quietFor(bonus); }
 
 void GameScene::sended(Ref* /*sender*/) {
     log("test");

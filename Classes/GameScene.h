@@ -21,6 +21,7 @@ public:
     bool init() override;
     // The bonus ticks; scheduled only outside the ending.
     void update(float dt) override;
+    double updateQuietFor() const override;
     // A finished share (the "sended" event): a bonus cool-down ends at once.
     void sended(engine::Ref* sender);
 

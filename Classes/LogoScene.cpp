@@ -70,7 +70,10 @@ void LogoScene::logBannerDiagnostics() {
     log("scale = %f", view ? static_cast<double>(view->getScaleY()) : 1.0);
     log("height = %d", hk);
     log("banner height = %d", bh);
-    log("banner scale = %f", static_cast<double>(k));
+    if (std::isfinite(k))
+        log("banner scale = %f", static_cast<double>(k));
+    else
+        log("banner scale: none (the Java side gave no banner or screen size)");
 }
 
 void LogoScene::route() {

@@ -67,10 +67,11 @@ void OsimaiLayer::restartStory() {
     s.set(keys::kStoryLastScenePage, 0);
     s.set(keys::kBonusOn, false);
     s.set(keys::kBonusLocked, false);
-    s.flush();
     OssanController* store = OssanController::getInstance();
     store->money = 0.0;
     store->nowExp = 0;
+    // One commit for the story's keys and the progress: a kill between two would leave the
+    // prologue with the ending's hearts and experience.
     store->saveUserDefault();
     OssanController::destroyInstance();
     leaveTo(&StoryScene::createScene, SaveProgress::No);

@@ -1,6 +1,7 @@
 #include "Ossan.h"
 
 #include <exception>
+#include <limits>
 
 #include "engine/core/Action.h"
 #include "engine/core/Director.h"
@@ -43,6 +44,9 @@ bool Ossan::initOssan(int32_t id, int32_t heartPlace, int32_t heartStatus) {
 }
 
 void Ossan::update(float) {}
+
+// The update does nothing: a still heart never asks for a frame.
+double Ossan::updateQuietFor() const { return std::numeric_limits<double>::infinity(); }
 
 void Ossan::boyon() {
     engine::Director::getInstance()->getAudio().playEffect("heart.mp3", false, 1.0f, 0.0f, 1.0f);

@@ -28,6 +28,7 @@ public:
     void boyon();
 
     void update(float dt) override;
+    double updateQuietFor() const override;
 
     int32_t ossanId = 0;
     int32_t place = 0;   // 1-30, unique on screen; also the heart's z-order in its panel

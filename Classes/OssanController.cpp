@@ -5,6 +5,7 @@
 #include <exception>
 #include <limits>
 
+#include "HeartRules.h"
 #include "Ossan.h"
 #include "SettingsKeys.h"
 #include "engine/core/Director.h"
@@ -13,19 +14,13 @@
 #include "engine/platform/Random.h"
 #include "engine/platform/UserDefault.h"
 
+static_assert(OssanController::kSlots == HeartRules::kSlots, "the table and its rules agree on its size");
+
 namespace {
 
 OssanController* g_instance = nullptr;  // the process-wide store; main thread only
 
 int32_t now() { return engine::Director::getInstance()->getClock().now(); }
-
-// Whole hearts due for `away` seconds at one per `interval`, at most `limit`. Done in double so a
-// corrupted, far-past stamp cannot overflow the conversion; negative time credits nothing.
-int heartsDue(double away, double interval, int limit) {
-    double n = std::floor(away / interval);
-    if (!(n > 0.0)) return 0;
-    return static_cast<int>(std::min(n, static_cast<double>(limit)));
-}
 
 }  // namespace
 
@@ -93,29 +88,20 @@ int32_t OssanController::shownMoney(double value) {
 
 bool OssanController::IsSetTiming() {
     std::lock_guard<std::mutex> guard(lock_);
-    // A clock moved back while the screen is open leaves the last spawn in the future; counting
-    // from now instead brings the next heart one interval later, not when the clock catches up.
     const int32_t t = now();
-    if (createTime > t) createTime = t;
-    int64_t elapsed = static_cast<int64_t>(t) - createTime;
+    createTime = HeartRules::spawnStamp(createTime, t);
     auto& s = settings();
-    if (s.get(keys::kReviewCheck)) return elapsed > 2;
-    if (s.get(keys::kTmpTutorial)) return elapsed > 2;
-    return elapsed > 5;
+    const bool review = s.get(keys::kReviewCheck);
+    // Read only when it decides, as each use of a setting reads it afresh.
+    return HeartRules::isDue(createTime, t, review, !review && s.get(keys::kTmpTutorial));
 }
 
 Ossan* OssanController::createAndGetOssan(int32_t status) {
-    int slot = -1;
-    for (int i = 0; i < kSlots; ++i)
-        if (!ossanSlots[static_cast<std::size_t>(i)]) { slot = i; break; }
+    const int slot = HeartRules::lowestEmptySlot(ossanSlots);
     if (slot < 0) return nullptr;
 
     engine::Random& random = engine::Director::getInstance()->getRandom();
-    int place = -1;
-    for (int attempt = 0; attempt < 101; ++attempt) {
-        int p = static_cast<int>(random.next() % static_cast<uint32_t>(kSlots));
-        if (placeUsed[static_cast<std::size_t>(p)] == 0) { place = p; break; }
-    }
+    const int place = HeartRules::drawFreePlace(placeUsed, [&random] { return random.next(); });
     if (place < 0) return nullptr;
 
     placeUsed[static_cast<std::size_t>(place)] = 1;
@@ -139,24 +125,16 @@ void OssanController::checkTouch(int x, int y) {
         // Only a standing heart can be taken: one that is flying, or landed and waiting for the
         // sweep, would fly and pay a second time.
         if (!heart || heart->status != Ossan::kStanding) continue;
-        engine::Vec2 p = heart->getPosition();
-        engine::Size size = heart->getContentSize();  // the picture's size, unscaled
-        float fx = static_cast<float>(x), fy = static_cast<float>(y);
-        bool hit = p.x - size.width / 2 <= fx && fx <= p.x + size.width / 2 && p.y <= fy && fy <= p.y + size.height;
-        if (!hit) continue;
-        if (std::find(touchQueue.begin(), touchQueue.end(), i) != touchQueue.end()) continue;
-        auto free = std::find(touchQueue.begin(), touchQueue.end(), -1);
-        if (free == touchQueue.end()) continue;  // cannot happen: a slot stands at most once
-        *free = i;
-        heart->boyon();
+        const engine::Vec2 p = heart->getPosition();
+        const engine::Size size = heart->getContentSize();  // the picture's size, unscaled
+        if (!HeartRules::hits(p.x, p.y, size.width, size.height, x, y)) continue;
+        if (HeartRules::enqueue(touchQueue, i)) heart->boyon();
     }
 }
 
 int OssanController::getAtackShift() {
-    int result = touchQueue[0];
+    const int result = HeartRules::popFront(touchQueue);
     if (result == -1) return -1;
-    std::copy(touchQueue.begin() + 1, touchQueue.end(), touchQueue.begin());
-    touchQueue[kSlots - 1] = -1;
     if (result > kSlots - 1 || result < 0 || !ossanSlots[static_cast<std::size_t>(result)]) return -1;
     ossanSlots[static_cast<std::size_t>(result)]->status = Ossan::kTaken;
     return result;
@@ -173,8 +151,7 @@ void OssanController::freeSlot(int slot) {
     ossanSlots[static_cast<std::size_t>(slot)] = nullptr;
     if (heart->place >= 1 && heart->place <= kSlots) placeUsed[static_cast<std::size_t>(heart->place - 1)] = 0;
     // The queue may still name the slot (a heart dropped before it took off).
-    auto end = std::remove(touchQueue.begin(), touchQueue.end(), slot);
-    std::fill(end, touchQueue.end(), -1);
+    HeartRules::removeSlot(touchQueue, slot);
     heart->removeFromParentAndCleanup(true);
 }
 
@@ -192,10 +169,10 @@ void OssanController::createTimeOssan(engine::Node* panel) {
     // A heart nothing holds would be freed at the end of the frame while its slot still names it.
     if (!panel) return;
     try {
-        createTime = std::min(settings().get(keys::kOssanCreate), now());
+        createTime = HeartRules::spawnStamp(settings().get(keys::kOssanCreate), now());
         bool review = settings().get(keys::kReviewCheck);
         double away = static_cast<double>(now()) - static_cast<double>(createTime);
-        int n = heartsDue(away, review ? 2.0 : 5.0, kSlots - ossanCount);
+        const int n = HeartRules::heartsOwed(away, review, kSlots - ossanCount);
         for (int i = 0; i < n; ++i) {
             Ossan* heart = createAndGetOssan(1);
             if (!heart) continue;

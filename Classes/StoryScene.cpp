@@ -1,5 +1,8 @@
 #include "StoryScene.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "GameScene.h"
 #include "bridge/NativeSupport.h"
 #include "OssanController.h"
@@ -93,6 +96,8 @@ void StoryScene::beginPage() {
     msg_len = static_cast<uint32_t>(story.record(msg_index).msg.size());
     shown_text.clear();
     byte_pos = 0;
+    // The old page goes at once: left up until the first character came, it read as a stutter.
+    if (txt_msg) txt_msg->setString(shown_text);
     // The page is revealed on its final lines: no character hops to the next line mid-reveal.
     if (txt_msg) txt_msg->setLineBreaksOf(story.record(msg_index).msg);
 }
@@ -132,6 +137,13 @@ void StoryScene::startEndingTitles() {
     };
     panel->runAction(Sequence::create(DelayTime::create(0.5f), FadeIn::create(3.0f), DelayTime::create(0.5f),
                                       CallFunc::create(showTitle)));
+}
+
+// A page waiting for its tap asks for no frames; a page being typed, one per character.
+double StoryScene::updateQuietFor() const {
+    if (!typing) return std::numeric_limits<double>::infinity();
+    if (shown_text.size() >= msg_len) return 0.0;
+    return std::max(0.0, double(interval) - double(elapsed));
 }
 
 void StoryScene::update(float dt) {

@@ -20,6 +20,7 @@ public:
     static StoryScene* create();
     bool init() override;
     void update(float dt) override;
+    double updateQuietFor() const override;
 
     // Byte length of the UTF-8 character whose first byte is b (a stray continuation byte counts
     // as the start of a 2-byte character).

@@ -1,11 +1,14 @@
 #include "Host.h"
 
+#include "WindowSystem.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <dlfcn.h>
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <thread>
 
@@ -16,8 +19,10 @@
 #include "engine/core/Renderer.h"
 #include "engine/core/View.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/Jni.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Random.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/ContentCache.h"
 
@@ -29,9 +34,15 @@ using std::chrono::steady_clock;
 namespace {
 constexpr const char* kJavaJournal = "java_calls.log";
 constexpr const char* kLogFile = "velumine.log";
+constexpr const char* kMuteFile = "launcher.conf";  // the launcher's own settings, apart from the game's
+constexpr const char* kCannotSave = "进度暂时无法保存：数据文件夹写不进去";
 constexpr const char* kIconFile = "res/icon.png";  // under the content root
+// How long a switch to or from fullscreen may take the window system before it counts as refused.
+constexpr double kFullscreenSettleSeconds = 0.5;
 constexpr float kHeadlessWidth = 640.f, kHeadlessHeight = 1136.f;
 constexpr float kWindowWidth = 450.f, kWindowHeight = 800.f;
+// Below this the game's smallest texts fall under about 11 pixels and blur.
+constexpr int kMinWindowWidth = 360, kMinWindowHeight = 640;
 // A longer pause (a dragged window, a debugger) is not played as one huge step.
 constexpr double kLongestFrame = 0.25;
 }  // namespace
@@ -45,10 +56,13 @@ Host::~Host() {
     director->setBeforeDraw(nullptr);
     director->setAfterDraw(nullptr);
     director->setOverlay(nullptr);
+    director->setWakeUp(nullptr);
+    engine::jni::setQuietWithoutVM(false);
     director->reset();  // closes the settings store without a flush
     director->setRenderer(nullptr);
     director->setOpenGLView(nullptr);
     app_.reset();
+    notices_.reset();  // its labels hold rendered texts
     engine::releaseAllContent();
     canvas_.reset();
     if (!tempDataDir_.empty()) {
@@ -74,6 +88,7 @@ void Host::setUpServices() {
     if (data.empty()) data = defaultDataDir();
     files->setWritablePath(data);
     if (!options_.headless) startLogFile();
+    mute_ = std::make_unique<MuteSetting>(writablePath() + kMuteFile);
 
     if (options_.virtualClock()) {
         auto clock = std::make_unique<engine::VirtualClock>(options_.clockStart.value_or(kDefaultClockStart));
@@ -94,13 +109,18 @@ void Host::setUpServices() {
     if (player) {
         ownedRecorder_ = std::make_unique<engine::RecordingAudio>();
         recorder_ = ownedRecorder_.get();
-        director->setAudio(std::make_unique<TeeAudio>(std::move(player), *recorder_));
+        auto gate = std::make_unique<MuteGate>(std::move(player), mute_->muted());
+        muteGate_ = gate.get();
+        director->setAudio(std::make_unique<TeeAudio>(std::move(gate), *recorder_));
     } else {
         if (!options_.headless) engine::log("launcher: no audio device; sounds are only recorded");
         auto recorder = std::make_unique<engine::RecordingAudio>();
         recorder_ = recorder.get();
         director->setAudio(std::move(recorder));
     }
+    // Only a script reads the sounds ("print sounds", and the driver turns this on); without one
+    // they would pile up all session.
+    recorder_->setRecording(!options_.script.empty());
 }
 
 void Host::startLogFile() {
@@ -115,7 +135,12 @@ void Host::startLogFile() {
 }
 
 void Host::startJava() {
-    if (options_.noJava) return;
+    if (options_.noJava) {
+        // Asked for: one line says so, rather than one per call that finds no Java side.
+        engine::jni::setQuietWithoutVM(true);
+        engine::log("launcher: the Java side is off (--no-java): its calls do nothing");
+        return;
+    }
     // The Java side's classes load libvelumine from the folder this process already loaded it from.
     Dl_info info{};
     std::string libraryDir;
@@ -125,6 +150,10 @@ void Host::startJava() {
     java.classPath = defaultJavaClassPath();
     java.libraryPath = libraryDir;
     java.writableFolder = writablePath();
+    // The Java side's notices (where a shared picture went) show in the window, on the frame loop.
+    java.onNotice = [this](const std::string& text) {
+        engine::Director::getInstance()->runOnMainThread([this, text] { notices_->showToast(text); });
+    };
     java_ = JavaHost::start(java);
     if (!java_) engine::log("launcher: running without the Java side");
     // Lines of an earlier run stay out of `print calls`.
@@ -139,6 +168,8 @@ bool Host::start(std::string& error) {
     engine::Size size = options_.headless ? engine::Size{kHeadlessWidth, kHeadlessHeight}
                                           : engine::Size{kWindowWidth, kWindowHeight};
     if (options_.windowWidth > 0) size = {float(options_.windowWidth), float(options_.windowHeight)};
+    if (!options_.headless)
+        size = {std::max(size.width, float(kMinWindowWidth)), std::max(size.height, float(kMinWindowHeight))};
     canvas_ = options_.headless ? engine::Canvas::createHeadless(size) : engine::Canvas::createWindow("Velumine", size);
     if (canvas_ && !options_.headless && !SDL_getenv("SDL_VIDEODRIVER")) {
         // With no display SDL falls back to drivers that show nothing; a window nobody sees
@@ -151,6 +182,8 @@ bool Host::start(std::string& error) {
         return false;
     }
     setWindowIcon();
+    if (auto* window = static_cast<SDL_Window*>(canvas_->nativeWindow()))
+        SDL_SetWindowMinimumSize(window, kMinWindowWidth, kMinWindowHeight);
     startJava();  // before the launch: the first scene already talks to the Java side
     director->setOpenGLView(std::make_unique<engine::View>("Velumine", canvas_->pixelSize()));
     director->setRenderer(&canvas_->renderer());
@@ -168,7 +201,13 @@ bool Host::start(std::string& error) {
     return true;
 }
 
-void Host::drawOverlay(engine::Renderer& renderer) { drawBannerStandIn(renderer); }
+void Host::drawOverlay(engine::Renderer& renderer) {
+    auto* director = engine::Director::getInstance();
+    // Told while it lasts, so the player can free the disk before closing the game.
+    notices_->setStanding(director->getUserDefault().isWriteFailing() ? kCannotSave : "");
+    drawBannerStandIn(renderer);
+    notices_->draw(renderer, director->getDesignSize());
+}
 
 void Host::setWindowIcon() {
     auto* window = static_cast<SDL_Window*>(canvas_->nativeWindow());
@@ -195,9 +234,46 @@ void Host::toggleFullscreen() {
         return;
     }
     // The desktop's own resolution: no mode switch, the canvas is letter-boxed as in a window.
-    Uint32 want = isFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
-    if (SDL_SetWindowFullscreen(window, want) != 0) engine::log("launcher: fullscreen: %s", SDL_GetError());
-    engine::Director::getInstance()->getOpenGLView()->setFrameSize(canvas_->pixelSize());
+    const bool entering = !isFullscreen();
+    if (entering) SDL_GetWindowSize(window, &windowedWidth_, &windowedHeight_);
+    if (SDL_SetWindowFullscreen(window, entering ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        engine::log("launcher: fullscreen: %s", SDL_GetError());
+    // Without a window manager nothing puts the window back to its size: say it again.
+    if (!entering && windowedWidth_ > 0) SDL_SetWindowSize(window, windowedWidth_, windowedHeight_);
+    syncFrameSize();
+    fullscreenSettling_ = kFullscreenSettleSeconds;
+}
+
+void Host::syncFrameSize() {
+    auto* director = engine::Director::getInstance();
+    director->getOpenGLView()->setFrameSize(canvas_->pixelSize());
+    director->requestRedraw();
+}
+
+// SDL takes a switch as made when it asks for it; the window system may make it later (a window
+// manager resizes the window, and SDL hears of it), or never (there is none: the window keeps its
+// size, and the game would draw for the whole screen into it). So the size is read again each
+// frame until the window system agrees with SDL; if it has not within a moment, the switch did
+// not happen, and the window stays a window of the size it really has.
+void Host::settleFullscreen(double dt) {
+    auto* window = static_cast<SDL_Window*>(canvas_->nativeWindow());
+    const std::optional<PixelSize> real = realWindowSize(window);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (!real || *real == PixelSize{w, h}) {
+        fullscreenSettling_ = 0.0;
+        syncFrameSize();
+        return;
+    }
+    fullscreenSettling_ -= dt;
+    if (fullscreenSettling_ > 0.0) return;
+    if (isFullscreen()) {
+        engine::log("launcher: fullscreen: the window system did not resize the window (no window manager?); "
+                    "staying in a window");
+        SDL_SetWindowFullscreen(window, 0);
+    }
+    SDL_SetWindowSize(window, real->width, real->height);
+    syncFrameSize();
 }
 
 bool Host::pressKey(const std::string& name) {
@@ -206,12 +282,20 @@ bool Host::pressKey(const std::string& name) {
         director->keyPressed(engine::Key::Back);
     } else if (name == "space" || name == "return") {
         director->keyPressed(engine::Key::Go);
+    } else if (name == "m") {
+        toggleMute();
     } else if (name == "f11") {
         toggleFullscreen();
     } else {
         return false;
     }
     return true;
+}
+
+void Host::toggleMute() {
+    bool muted = mute_->toggle();
+    if (muteGate_) muteGate_->setMuted(muted);
+    notices_->showToast(muted ? "声音已关闭（按 M 打开）" : "声音已打开");
 }
 
 bool Host::callEntryPoint(const std::string& name) {
@@ -253,6 +337,7 @@ bool Host::frame(float dt, bool draw) {
     // script sees it at the same frame on every run.
     if (java_) java_->waitForShareReports();
     advanceClock(dt);
+    notices_->advance(dt);
     if (director->isAnimating()) {
         const bool drawing = draw || canvas_->nativeWindow();
         director->setRenderer(drawing ? &canvas_->renderer() : nullptr);
@@ -262,12 +347,39 @@ bool Host::frame(float dt, bool draw) {
     return !quit;
 }
 
+namespace {
+
+double seconds(steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Waits for an event until `deadline` (for ever when it is the farthest time point); false on
+// reaching it without one.
+bool waitForEvent(SDL_Event& event, steady_clock::time_point deadline) {
+    if (deadline == steady_clock::time_point::max()) return SDL_WaitEvent(&event) == 1;
+    for (;;) {
+        const double left = seconds(deadline - steady_clock::now());
+        if (left <= 0.0) return false;
+        // Rounded up: waking a little late costs nothing, a little early another wait.
+        const int ms = int(std::min(std::ceil(left * 1e3), 3600e3));
+        if (SDL_WaitEventTimeout(&event, ms) == 1) return true;
+    }
+}
+
+}  // namespace
+
 int Host::runWindowLoop() {
     auto* director = engine::Director::getInstance();
     // Making the window and its renderer may hide and show it; the app has only just launched,
     // so those are not trips to the background.
     SDL_PumpEvents();
     SDL_FlushEvent(SDL_WINDOWEVENT);
+    // Work handed over by another thread wakes a loop asleep on a still screen.
+    const Uint32 wakeEvent = SDL_RegisterEvents(1);
+    if (wakeEvent != Uint32(-1))
+        director->setWakeUp([wakeEvent] {
+            SDL_Event wake{};
+            wake.type = wakeEvent;
+            SDL_PushEvent(&wake);
+        });
     auto last = steady_clock::now();
     nextFrame_ = last;
     bool quit = false;
@@ -282,19 +394,48 @@ int Host::runWindowLoop() {
         if (quit || !director->isAnimating()) continue;
 
         auto now = steady_clock::now();
-        double dt = std::min(std::chrono::duration<double>(now - last).count(), kLongestFrame);
+        double dt = std::min(seconds(now - last), kLongestFrame);
         last = now;
         advanceClock(dt);
+        if (fullscreenSettling_ > 0.0) settleFullscreen(dt);
+        notices_->advance(static_cast<float>(dt));
         director->mainLoop(static_cast<float>(dt));
 
-        nextFrame_ += std::chrono::duration_cast<steady_clock::duration>(
-            std::chrono::duration<double>(director->getAnimationInterval()));
+        const double interval = director->getAnimationInterval();
+        nextFrame_ += std::chrono::duration_cast<steady_clock::duration>(std::chrono::duration<double>(interval));
+        // A toast over the game moves too, though the game does not know of it; so does a window
+        // that has not settled its fullscreen size yet.
+        const double quiet =
+            fullscreenSettling_ > 0.0 ? 0.0 : std::min(notices_->quietFor(), director->quietFor());
+        if (quiet > interval) {
+            // Nothing moves until `quiet` has passed: sleep until then or the next event.
+            const auto deadline = std::isinf(quiet) ? steady_clock::time_point::max()
+                                                    : last + std::chrono::duration_cast<steady_clock::duration>(
+                                                                 std::chrono::duration<double>(quiet));
+            const bool woken = waitForEvent(event, deadline);
+            now = steady_clock::now();
+            // The time asleep but the last frame's worth passes in a frame of its own, which
+            // changes nothing on screen; the next frame then runs the usual step, as it would have
+            // after frames all along: what the deadline or the event starts (a cross-fade, a
+            // pressed button's zoom) begins with one frame's step rather than the whole sleep.
+            const double catchUp = std::min(seconds(now - last), quiet) - interval;
+            if (catchUp > 0.0) {
+                advanceClock(catchUp);
+                notices_->advance(static_cast<float>(catchUp));
+                director->mainLoop(static_cast<float>(catchUp));
+                last += std::chrono::duration_cast<steady_clock::duration>(std::chrono::duration<double>(catchUp));
+            }
+            if (woken) handleEvent(event, true, quit);
+            nextFrame_ = now;
+            continue;
+        }
         now = steady_clock::now();
         if (nextFrame_ > now)
             std::this_thread::sleep_until(nextFrame_);
         else
             nextFrame_ = now;  // behind: do not try to catch up
     }
+    director->setWakeUp(nullptr);
     endRun();
     return 0;
 }
@@ -385,6 +526,7 @@ void Host::handleEvent(const SDL_Event& event, bool interactive, bool& quit) {
         case SDLK_SPACE: pressKey("space"); return;
         case SDLK_KP_ENTER:
         case SDLK_RETURN: pressKey("return"); return;
+        case SDLK_m: pressKey("m"); return;
         case SDLK_F11: pressKey("f11"); return;
         default: return;
         }

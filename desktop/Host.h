@@ -11,6 +11,8 @@
 #include "JavaHost.h"
 #include "Journal.h"
 #include "LogFile.h"
+#include "Mute.h"
+#include "Notices.h"
 #include "Options.h"
 #include "ScriptHost.h"
 #include "engine/core/Application.h"
@@ -63,12 +65,16 @@ public:
     bool javaLive() const { return java_ != nullptr; }
 
     // A key as the window gets it, by the script driver's name: "escape" and "backspace" are the
-    // phone's back, "space" and "return" press the visible go-on button, "f11" toggles fullscreen
-    // (nothing without a window). False for any other name (nothing happens).
+    // phone's back, "space" and "return" press the visible go-on button, "m" switches sound off
+    // and on, "f11" toggles fullscreen (nothing without a window). False for any other name
+    // (nothing happens).
     bool pressKey(const std::string& name) override;
     // The names pressKey knows, for messages.
-    static const char* keyNames() { return "escape, backspace, space, return or f11"; }
+    static const char* keyNames() { return "escape, backspace, space, return, m or f11"; }
     std::string knownKeys() const override { return keyNames(); }
+    bool isMuted() const { return mute_ && mute_->muted(); }
+    // What the launcher shows over the game (toasts, the standing notice).
+    Notices& notices() { return *notices_; }
     bool isFullscreen() const;
 
     // The app's lifecycle callbacks, as the platform would call them.
@@ -98,9 +104,14 @@ private:
     void handleEvent(const SDL_Event& event, bool interactive, bool& quit);
     engine::Vec2 toDesign(float windowX, float windowY) const;
     void drawOverlay(engine::Renderer& renderer);
+    void drawBanner(engine::Renderer& renderer);
     void startLogFile();
     void setWindowIcon();
     void toggleFullscreen();
+    // Follows a switch to or from fullscreen until the window system has made it (see Host.cpp).
+    void settleFullscreen(double dt);
+    void syncFrameSize();
+    void toggleMute();
 
     Options options_;
     std::unique_ptr<engine::Application> app_;
@@ -112,6 +123,11 @@ private:
     engine::VirtualClock* clock_ = nullptr;         // owned by the director
     engine::RecordingAudio* recorder_ = nullptr;    // owned by the director (headless) or by ownedRecorder_
     std::unique_ptr<engine::RecordingAudio> ownedRecorder_;
+    std::unique_ptr<Notices> notices_ = std::make_unique<Notices>();
+    int windowedWidth_ = 0, windowedHeight_ = 0;  // the window's size before it went fullscreen
+    double fullscreenSettling_ = 0.0;            // seconds left to wait for the window system
+    std::unique_ptr<MuteSetting> mute_;  // made with the services, once the data folder is known
+    MuteGate* muteGate_ = nullptr;       // owned by the director's audio; null without a sound device
     bool background_ = false;   // the window is minimised or hidden
     bool mouseDown_ = false;
     engine::Vec2 lastMouse_;  // design point of the held mouse button

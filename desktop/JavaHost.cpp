@@ -3,12 +3,18 @@
 #include <dlfcn.h>
 #include <jni.h>
 
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "engine/platform/Jni.h"
 #include "engine/platform/Log.h"
 
 namespace jni = engine::jni;
+
+#ifndef VELUMINE_JVM_LIBRARY
+#define VELUMINE_JVM_LIBRARY ""
+#endif
 
 namespace {
 
@@ -23,16 +29,32 @@ void JNICALL hostLog(JNIEnv* env, jclass, jstring line) {
     env->ReleaseStringUTFChars(line, text);
 }
 
-// Registers hostLog and tells the Java side to use it; false (nothing changed) when it cannot.
+// Where DesktopHost.hostNotice goes. A native registered with the VM has no place for our own
+// data, and a process has one VM, so this is the one taker (set while a JavaHost lives).
+std::mutex noticeMutex;
+std::function<void(const std::string&)> noticeTaker;
+
+void JNICALL hostNotice(JNIEnv* env, jclass, jstring text) {
+    if (!text) return;
+    std::string notice = jni::toUtf8(env, text);
+    std::lock_guard<std::mutex> lock(noticeMutex);
+    if (noticeTaker) noticeTaker(notice);
+}
+
+// Registers hostLog and hostNotice and tells the Java side to use them; false (nothing changed)
+// when it cannot.
 bool takeJavaLog(JNIEnv* env) {
     jclass host = env->FindClass(kHostClass);
     if (!host) {
         env->ExceptionClear();
         return false;
     }
-    JNINativeMethod method{const_cast<char*>("hostLog"), const_cast<char*>("(Ljava/lang/String;)V"),
-                           reinterpret_cast<void*>(&hostLog)};
-    bool ok = env->RegisterNatives(host, &method, 1) == JNI_OK;
+    JNINativeMethod methods[] = {
+        {const_cast<char*>("hostLog"), const_cast<char*>("(Ljava/lang/String;)V"), reinterpret_cast<void*>(&hostLog)},
+        {const_cast<char*>("hostNotice"), const_cast<char*>("(Ljava/lang/String;)V"),
+         reinterpret_cast<void*>(&hostNotice)},
+    };
+    bool ok = env->RegisterNatives(host, methods, 2) == JNI_OK;
     if (ok) {
         jmethodID use = env->GetStaticMethodID(host, "useHostLog", "()V");
         if (use) env->CallStaticVoidMethod(host, use);
@@ -43,12 +65,49 @@ bool takeJavaLog(JNIEnv* env) {
     return ok;
 }
 
+// The two functions of libjvm the host calls. The library is loaded on the first start only: a
+// run without the Java side never maps it (it is large, and starts threads of its own).
+struct JvmEntry {
+    jint(JNICALL* getCreated)(JavaVM**, jsize, jsize*) = nullptr;
+    jint(JNICALL* create)(JavaVM**, void**, void*) = nullptr;
+};
+
+const JvmEntry* loadJvm() {
+    static const JvmEntry entry = [] {
+        JvmEntry e;
+        void* lib = nullptr;
+        std::string tried;
+        // The JDK's library found when the launcher was built, then the one the loader finds.
+        for (const char* name : {VELUMINE_JVM_LIBRARY, "libjvm.so"}) {
+            if (!*name) continue;
+            lib = dlopen(name, RTLD_NOW | RTLD_GLOBAL);
+            if (lib) break;
+            const char* why = dlerror();
+            tried += std::string(tried.empty() ? "" : "; ") + (why ? why : name);
+        }
+        if (!lib) {
+            engine::log("JavaHost: cannot load the Java VM library (%s)", tried.c_str());
+            return e;
+        }
+        e.getCreated = reinterpret_cast<decltype(e.getCreated)>(dlsym(lib, "JNI_GetCreatedJavaVMs"));
+        e.create = reinterpret_cast<decltype(e.create)>(dlsym(lib, "JNI_CreateJavaVM"));
+        if (!e.getCreated || !e.create) {
+            engine::log("JavaHost: the Java VM library lacks its entry points");
+            e = JvmEntry{};
+        }
+        return e;
+    }();
+    return entry.create ? &entry : nullptr;
+}
+
 }  // namespace
 
 std::unique_ptr<JavaHost> JavaHost::start(const JavaHostOptions& o) {
+    const JvmEntry* jvm = loadJvm();
+    if (!jvm) return nullptr;
     JavaVM* existing = nullptr;
     jsize count = 0;
-    if (JNI_GetCreatedJavaVMs(&existing, 1, &count) == JNI_OK && count > 0) {
+    if (jvm->getCreated(&existing, 1, &count) == JNI_OK && count > 0) {
         engine::log("JavaHost: a Java VM already runs in this process");
         return nullptr;
     }
@@ -68,13 +127,17 @@ std::unique_ptr<JavaHost> JavaHost::start(const JavaHostOptions& o) {
     args.ignoreUnrecognized = JNI_FALSE;
     JavaVM* vm = nullptr;
     JNIEnv* env = nullptr;
-    jint rc = JNI_CreateJavaVM(&vm, reinterpret_cast<void**>(&env), &args);
+    jint rc = jvm->create(&vm, reinterpret_cast<void**>(&env), &args);
     if (rc != JNI_OK) {
         engine::log("JavaHost: JNI_CreateJavaVM failed (%d)", static_cast<int>(rc));
         return nullptr;
     }
     jni::setJavaVM(vm);
     jni::cacheClassLoaderOf(kHostClass);
+    {
+        std::lock_guard<std::mutex> lock(noticeMutex);
+        noticeTaker = o.onNotice;
+    }
     if (!takeJavaLog(env)) engine::log("JavaHost: the Java side's lines stay on the terminal");
     std::unique_ptr<JavaHost> host(new JavaHost());
     if (!host->callHostBool("boot", "(Ljava/lang/String;)Z", &o.writableFolder, 0)) {
@@ -90,6 +153,10 @@ JavaHost::~JavaHost() {
     JavaVM* vm = jni::getJavaVM();
     if (!vm) return;
     waitForShareReports(1000);
+    {
+        std::lock_guard<std::mutex> lock(noticeMutex);
+        noticeTaker = nullptr;
+    }
     jni::setJavaVM(nullptr);
     JNIEnv* env = nullptr;
     if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) == JNI_OK) vm->DetachCurrentThread();

@@ -2,6 +2,7 @@
 // live Java classes as it would in the app; and calls exported entry points as the Java side does.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@ struct JavaHostOptions {
     std::string writableFolder;  // where the Java side keeps java_calls.log, shares/, analytics.log
     bool checkJni = false;       // -Xcheck:jni: the VM checks every JNI call and warns on stdout
     std::vector<std::string> extraOptions;  // further VM options, e.g. "-Dvelumine.density=3"
+    // Takes the Java side's notices for the window (where a shared picture went), on whatever Java
+    // thread gives them; none: they go to the log only.
+    std::function<void(const std::string&)> onNotice;
 };
 
 class JavaHost {

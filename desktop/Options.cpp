@@ -26,32 +26,148 @@ namespace desktop {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+bool parseSize(std::string_view word, int& w, int& h) {
+    auto x = word.find('x');
+    if (x == std::string_view::npos) return false;
+    int64_t a = 0, b = 0;
+    if (!parseInteger(word.substr(0, x), a) || !parseInteger(word.substr(x + 1), b)) return false;
+    if (a < 1 || b < 1 || a > 16384 || b > 16384) return false;
+    w = static_cast<int>(a);
+    h = static_cast<int>(b);
+    return true;
+}
+
+// Reads an option's value into the options; false with `error` set when the value is wrong.
+using Apply = bool (*)(Options& o, std::string_view value, std::string& error);
+
+// One row per option: the parser and --help are both made from this table, so neither can know
+// an option the other does not.
+struct OptionRow {
+    const char* name;
+    const char* alias;     // a short spelling, or null
+    const char* valueName;  // "DIR", "N"...; null for a flag
+    const char* help;       // one line or several, '\n' between them
+    Apply apply;            // flags: sets the flag (the value is empty)
+    ParseResult ends = ParseResult::Run;  // Help and Version end the parse as soon as they are read
+};
+
+bool text(std::string& target, std::string_view v) {
+    target = std::string(v);
+    return true;
+}
+
+const OptionRow kOptions[] = {
+    {"--headless", nullptr, nullptr,
+     "no window and no audio device: software drawing on a 640x1136\n"
+     "surface; needs --script, which runs the frames",
+     [](Options& o, std::string_view, std::string&) { return o.headless = true; }},
+    {"--script", nullptr, "FILE",
+     "run the commands of FILE (- reads standard input), then exit 0;\n"
+     "a bad line prints 'error: line N: WHY' and exits with status 2.\n"
+     "In a window the script runs the frames too, one per frame interval,\n"
+     "and the mouse and keys are ignored: the player's input would spoil\n"
+     "the replay (closing the window still ends it)",
+     [](Options& o, std::string_view v, std::string&) { return text(o.script, v); }},
+    {"--data", nullptr, "DIR",
+     "writable folder (settings store, share pictures, the mute setting);\n"
+     "default: ~/.local/share/velumine in a window, a fresh temporary\n"
+     "folder removed at exit when headless",
+     [](Options& o, std::string_view v, std::string&) { return text(o.dataDir, v); }},
+    {"--res", nullptr, "DIR",
+     "content root, the folder that holds res/; default: the one\n"
+     "installed or built beside the launcher",
+     [](Options& o, std::string_view v, std::string&) { return text(o.resDir, v); }},
+    {"--clock", nullptr, "T",
+     "virtual wall clock start, seconds since the epoch (default\n"
+     "1767225600); it moves with frame time. Headless and script runs\n"
+     "always use a virtual clock, a window only when this is given",
+     [](Options& o, std::string_view v, std::string& error) {
+         double t = 0;
+         if (!parseNumber(v, t) || t < 0 || t > std::numeric_limits<int32_t>::max()) {
+             error = "--clock wants seconds since the epoch (0 to 2147483647), not '" + std::string(v) + "'";
+             return false;
+         }
+         o.clockStart = t;
+         return true;
+     }},
+    {"--seed", nullptr, "N",
+     "seed of the random source (default 1); headless and script runs\n"
+     "are always seeded, a window only when this is given",
+     [](Options& o, std::string_view v, std::string& error) {
+         int64_t n = 0;
+         if (!parseInteger(v, n) || n < 0 || n > std::numeric_limits<uint32_t>::max()) {
+             error = "--seed wants an integer 0 to 4294967295, not '" + std::string(v) + "'";
+             return false;
+         }
+         o.seed = static_cast<uint32_t>(n);
+         return true;
+     }},
+    {"--no-java", nullptr, nullptr, "no JVM: every call to the Java side is a no-op",
+     [](Options& o, std::string_view, std::string&) { return o.noJava = true; }},
+    {"--verbose", nullptr, nullptr,
+     "in a window, debug lines on the terminal too (they always go to\n"
+     "velumine.log in the data folder; headless runs print them)",
+     [](Options& o, std::string_view, std::string&) { return o.verbose = true; }},
+    {"--demo", nullptr, nullptr, "the widget demo scene instead of the game",
+     [](Options& o, std::string_view, std::string&) { return o.demo = true; }},
+    {"--window", nullptr, "WxH",
+     "window size in pixels (default 450x800, at least 360x640;\n"
+     "headless 640x1136)",
+     [](Options& o, std::string_view v, std::string& error) {
+         if (parseSize(v, o.windowWidth, o.windowHeight)) return true;
+         error = "--window wants WIDTHxHEIGHT in pixels, not '" + std::string(v) + "'";
+         return false;
+     }},
+    {"--version", nullptr, nullptr, "the version, then exit", nullptr, ParseResult::Version},
+    {"--help", "-h", nullptr, "this text", nullptr, ParseResult::Help},
+};
+
+const OptionRow* findOption(std::string_view name) {
+    for (const auto& row : kOptions)
+        if (name == row.name || (row.alias && name == row.alias)) return &row;
+    return nullptr;
+}
+
+// The column where the help texts of the options start.
+constexpr size_t kHelpColumn = 20;
+
+}  // namespace
+
+std::string optionsHelp() {
+    std::string out;
+    for (const auto& row : kOptions) {
+        std::string head = std::string("  ") + row.name;
+        if (row.valueName) head += std::string(" ") + row.valueName;
+        if (row.alias) head += std::string(", ") + row.alias;
+        head += head.size() + 2 <= kHelpColumn ? std::string(kHelpColumn - head.size(), ' ') : "  ";
+        std::string_view help = row.help;
+        bool first = true;
+        while (!help.empty()) {
+            auto nl = help.find('\n');
+            std::string_view line = help.substr(0, nl);
+            out += first ? head : std::string(kHelpColumn, ' ');
+            out += line;
+            out += '\n';
+            first = false;
+            help = nl == std::string_view::npos ? std::string_view{} : help.substr(nl + 1);
+        }
+    }
+    return out;
+}
+
 std::string usage() {
     return "usage: velumine [options]\n"
            "Plays Velumine in a window, or without a display with --headless.\n"
+           "\n" +
+           optionsHelp() +
            "\n"
-           "  --headless        no window and no audio device: software drawing on a 640x1136\n"
-           "                    surface; needs --script, which runs the frames\n"
-           "  --script FILE     run the commands of FILE (- reads standard input), then exit 0;\n"
-           "                    a bad line prints 'error: line N: WHY' and exits with status 2.\n"
-           "                    In a window the script runs the frames too, one per frame interval\n"
-           "  --data DIR        writable folder (settings store, share pictures); default:\n"
-           "                    ~/.local/share/velumine in a window, a fresh temporary folder\n"
-           "                    removed at exit when headless\n"
-           "  --res DIR         content root, the folder that holds res/; default: the one\n"
-           "                    installed or built beside the launcher\n"
-           "  --clock T         virtual wall clock start, seconds since the epoch (default\n"
-           "                    1767225600); it moves with frame time. Headless and script runs\n"
-           "                    always use a virtual clock, a window only when this is given\n"
-           "  --seed N          seed of the random source (default 1); headless and script runs\n"
-           "                    are always seeded, a window only when this is given\n"
-           "  --no-java         no JVM: every call to the Java side is a no-op\n"
-           "  --verbose         in a window, debug lines on the terminal too (they always go to\n"
-           "                    velumine.log in the data folder; headless runs print them)\n"
-           "  --demo            the widget demo scene instead of the game\n"
-           "  --window WxH      window size in pixels (default 450x800; headless 640x1136)\n"
-           "  --version         the version, then exit\n"
-           "  --help            this text\n"
+           "Keys in a window (the mouse is the finger):\n"
+           "  Esc, Backspace        the phone's back\n"
+           "  Space, Enter          the go-on button on show\n"
+           "  M                     sound and music off and on (kept in the data folder)\n"
+           "  F11                   fullscreen on and off\n"
            "\n"
            "Script commands, one per line, '#' starts a comment:\n"
            "  frames N [DT]         N frames of DT seconds (default 1/60); the clock moves with them\n"
@@ -65,7 +181,7 @@ std::string usage() {
            "  print scene | text PATH | node PATH | key KEY TYPE | money | exp | hearts |\n"
            "        sounds | calls | log\n"
            "  key NAME              a key press as the window gets it: escape or backspace (back),\n"
-           "                        space or return (the go-on button), f11 (fullscreen)\n"
+           "                        space or return (the go-on button), m (mute), f11 (fullscreen)\n"
            "  screenshot FILE       the last drawn frame as PNG (FILE relative to the current folder)\n"
            "  quit                  end the run (status 0) through the background step, as a\n"
            "                        window close and the end of the script do\n"
@@ -80,97 +196,39 @@ std::string usage() {
 
 std::string versionLine() { return std::string("velumine ") + VELUMINE_VERSION + "\n"; }
 
-namespace {
-
-bool parseSize(std::string_view word, int& w, int& h) {
-    auto x = word.find('x');
-    if (x == std::string_view::npos) return false;
-    int64_t a = 0, b = 0;
-    if (!parseInteger(word.substr(0, x), a) || !parseInteger(word.substr(x + 1), b)) return false;
-    if (a < 1 || b < 1 || a > 16384 || b > 16384) return false;
-    w = static_cast<int>(a);
-    h = static_cast<int>(b);
-    return true;
-}
-
-}  // namespace
-
 ParseResult parseOptions(int argc, const char* const* argv, Options& out, std::string& error) {
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
-        std::string_view inlineValue;
+        std::string_view value;
         bool hasInline = false;
         if (auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-            inlineValue = arg.substr(eq + 1);
+            value = arg.substr(eq + 1);
             arg = arg.substr(0, eq);
             hasInline = true;
         }
-        auto value = [&](std::string_view& v) {
-            if (hasInline) {
-                v = inlineValue;
-                return true;
-            }
-            if (i + 1 >= argc) {
-                error = std::string(arg) + " needs a value";
-                return false;
-            }
-            v = argv[++i];
-            return true;
-        };
-        auto flag = [&](bool& target) {
-            if (hasInline) {
-                error = std::string(arg) + " takes no value";
-                return false;
-            }
-            target = true;
-            return true;
-        };
-        std::string_view v;
-        if (arg == "--help" || arg == "-h") {
-            return ParseResult::Help;
-        } else if (arg == "--version") {
-            return ParseResult::Version;
-        } else if (arg == "--verbose") {
-            if (!flag(out.verbose)) return ParseResult::Error;
-        } else if (arg == "--headless") {
-            if (!flag(out.headless)) return ParseResult::Error;
-        } else if (arg == "--demo") {
-            if (!flag(out.demo)) return ParseResult::Error;
-        } else if (arg == "--no-java") {
-            if (!flag(out.noJava)) return ParseResult::Error;
-        } else if (arg == "--data" || arg == "--res" || arg == "--script") {
-            if (!value(v)) return ParseResult::Error;
-            if (v.empty()) {
-                error = std::string(arg) + " needs a value";
-                return ParseResult::Error;
-            }
-            (arg == "--data" ? out.dataDir : arg == "--res" ? out.resDir : out.script) = std::string(v);
-        } else if (arg == "--clock") {
-            if (!value(v)) return ParseResult::Error;
-            double t = 0;
-            if (!parseNumber(v, t) || t < 0 || t > std::numeric_limits<int32_t>::max()) {
-                error = "--clock wants seconds since the epoch (0 to 2147483647), not '" + std::string(v) + "'";
-                return ParseResult::Error;
-            }
-            out.clockStart = t;
-        } else if (arg == "--seed") {
-            if (!value(v)) return ParseResult::Error;
-            int64_t n = 0;
-            if (!parseInteger(v, n) || n < 0 || n > std::numeric_limits<uint32_t>::max()) {
-                error = "--seed wants an integer 0 to 4294967295, not '" + std::string(v) + "'";
-                return ParseResult::Error;
-            }
-            out.seed = static_cast<uint32_t>(n);
-        } else if (arg == "--window") {
-            if (!value(v)) return ParseResult::Error;
-            if (!parseSize(v, out.windowWidth, out.windowHeight)) {
-                error = "--window wants WIDTHxHEIGHT in pixels, not '" + std::string(v) + "'";
-                return ParseResult::Error;
-            }
-        } else {
+        const OptionRow* row = findOption(arg);
+        if (!row) {
             error = "unknown option '" + std::string(argv[i]) + "' (see --help)";
             return ParseResult::Error;
         }
+        if (!row->valueName) {
+            if (hasInline) {
+                error = std::string(arg) + " takes no value";
+                return ParseResult::Error;
+            }
+        } else if (!hasInline) {
+            if (i + 1 >= argc) {
+                error = std::string(arg) + " needs a value";
+                return ParseResult::Error;
+            }
+            value = argv[++i];
+        }
+        if (row->valueName && value.empty()) {
+            error = std::string(arg) + " needs a value";
+            return ParseResult::Error;
+        }
+        if (row->ends != ParseResult::Run) return row->ends;
+        if (!row->apply(out, value, error)) return ParseResult::Error;
     }
     if (out.headless && out.script.empty()) {
         error = "--headless needs --script: the script runs the frames";

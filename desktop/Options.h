@@ -39,8 +39,10 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& out, std::s
 // folder absolute. False, with `error` saying why in one line, when something does not hold.
 bool checkPaths(Options& options, std::string& error);
 
-// The --help text.
+// The --help text: the options' lines (optionsHelp), the window's keys and the script commands.
 std::string usage();
+// One line or more per option, "  --name VALUE      what it does", from the same table the parser reads.
+std::string optionsHelp();
 // The --version line, "velumine 1.0.0" and a newline.
 std::string versionLine();
 

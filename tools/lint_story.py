@@ -4,15 +4,20 @@
 The screens address page records by position and step from a scene's first record to the next
 page by adding 1, so the record order is load-bearing. This lint checks it, the member types and
 the text lengths that the text boxes can hold, and names the file and the fault for each problem.
+It also checks the writers' rules that a program can see (docs/story.md): texts read one right
+after the other do not open alike (the last page and the ending layer among them), and the
+continuity facts below hold.
 
-Usage: lint_story.py [JSON_DIR] [--story FILE] [--subtitle FILE]
-JSON_DIR defaults to res/json beside this tool's folder. Exit status: 0 clean, 1 faults found,
+Usage: lint_story.py [JSON_DIR] [--story FILE] [--subtitle FILE] [--ending FILE]
+JSON_DIR defaults to res/json beside this tool's folder; the ending layer to
+JSON_DIR/../layer/OsimaiLayer.csb, checked when it is there. Exit status: 0 clean, 1 faults found,
 2 bad usage.
 """
 
 import argparse
 import json
 import os
+import re
 import sys
 
 LAST_SCENE = 14
@@ -25,6 +30,14 @@ MAX_READER_MSG_CHARS = 80
 # Titles are shown on the history scene's chapter buttons at font size 36.
 MAX_TITLE_CHARS = 12
 CHAPTER_COUNT = 8
+# Two texts read one after the other that open with this many equal characters read as a stutter.
+ECHO_CHARS = 4
+# Continuity: (pattern, most pages that may hold it, why). Each is a fact the story keeps straight.
+CONTINUITY = (
+    (r"[两三四五]个纸箱", 0, "she comes with her suitcase and one box, as the prologue's picture shows"),
+    (r"[两三]盏", 0, "he hands her one lantern at the festival; they float that one"),
+    (r"只(剩|有)七颗", 1, "the seven hearts left in the box are counted once, not told again"),
+)
 
 
 class Faults:
@@ -153,6 +166,45 @@ def lint_story(path, faults):
     for scene in READER_SCENES:
         if counts.get(scene, 0) == 0:
             faults.add(path, "", f"reader scene {scene} has no record")
+    return [r for r in doc if isinstance(r, dict) and is_int(r.get("scene_no")) and is_int(r.get("no"))
+            and isinstance(r.get("msg"), str)]
+
+
+def page_name(rec):
+    return f"scene {rec['scene_no']}, page {rec['no']}"
+
+
+def lint_continuity(path, pages, faults):
+    """The writers' rules on the texts themselves; `pages` are the well-formed records."""
+    ordered = sorted(pages, key=lambda r: (r["scene_no"], r["no"]))
+    for a, b in zip(ordered, ordered[1:]):
+        if a["scene_no"] == b["scene_no"] and len(a["msg"]) >= ECHO_CHARS and \
+                a["msg"][:ECHO_CHARS] == b["msg"][:ECHO_CHARS]:
+            faults.add(path, page_name(b), f'opens as the page before it does ("{b["msg"][:ECHO_CHARS]}")')
+    for pattern, most, why in CONTINUITY:
+        holding = [r for r in ordered if re.search(pattern, r["msg"])]
+        for r in holding[most:]:
+            faults.add(path, page_name(r), f'"{re.search(pattern, r["msg"]).group(0)}": {why}')
+
+
+def texts_of(node):
+    if isinstance(node, dict):
+        if isinstance(node.get("text"), str) and node["text"]:
+            yield node["text"]
+        for child in node.get("children", []) if isinstance(node.get("children"), list) else []:
+            yield from texts_of(child)
+
+
+def lint_ending(path, pages, faults):
+    """The ending layer comes right after the last page: none of its texts may open as that page does."""
+    ok, doc = load(path, faults)
+    if not ok or not pages:
+        return
+    last = max(pages, key=lambda r: (r["scene_no"], r["no"]))
+    opening = last["msg"][:ECHO_CHARS]
+    for text in texts_of(doc.get("root", doc) if isinstance(doc, dict) else None):
+        if len(opening) == ECHO_CHARS and text.startswith(opening):
+            faults.add(path, "", f'"{text}" opens as the last page ({page_name(last)}) does, right before it')
 
 
 def lint_subtitle(path, faults):
@@ -183,13 +235,19 @@ def main(argv):
                         help="folder holding story.json and subtitle.json")
     parser.add_argument("--story", help="story file (default: JSON_DIR/story.json)")
     parser.add_argument("--subtitle", help="subtitle file (default: JSON_DIR/subtitle.json)")
+    parser.add_argument("--ending", help="ending layer (default: JSON_DIR/../layer/OsimaiLayer.csb, "
+                                         "when it is there)")
     args = parser.parse_args(argv)
 
     story = args.story or os.path.join(args.json_dir, "story.json")
     subtitle = args.subtitle or os.path.join(args.json_dir, "subtitle.json")
+    ending = args.ending or os.path.join(args.json_dir, "..", "layer", "OsimaiLayer.csb")
     faults = Faults()
-    lint_story(os.path.normpath(story), faults)
+    pages = lint_story(os.path.normpath(story), faults) or []
+    lint_continuity(os.path.normpath(story), pages, faults)
     lint_subtitle(os.path.normpath(subtitle), faults)
+    if args.ending or os.path.exists(ending):
+        lint_ending(os.path.normpath(ending), pages, faults)
     for line in faults.lines:
         print(line)
     if faults.lines:

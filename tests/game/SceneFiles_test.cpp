@@ -150,6 +150,38 @@ TEST_F(SceneFilesTest, TutorialArrowsAndTheEndingTitleStartHidden) {
     }
 }
 
+// Hearts land at (312, 1054) on the collection screen: on the counter's heart, drawn under it,
+// not on its digits; the first-visit arrow points up at that heart from above where hearts
+// appear (their centres reach y = 949 on the 640 x 1136 canvas).
+TEST_F(SceneFilesTest, HeartsLandOnTheCountersHeartAndTheArrowPointsThere) {
+    engine::RefPtr<Node> root(engine::SceneReader::createNodeWithFile("GetScene.csb"));
+    ASSERT_TRUE(root);
+    Node* ui = root->getChildByName("Panel_ui");
+    ASSERT_NE(ui, nullptr);
+    Node* icon = ui->getChildByName("icon_heart");
+    Node* digits = ui->getChildByName("txt_suji");
+    Node* arrow = ui->getChildByName("yajirusi_1");
+    ASSERT_TRUE(icon && digits && arrow);
+    const engine::Vec2 landing{312.f, 1054.f};
+    const engine::Rect iconBox = icon->getBoundingBox();
+    EXPECT_TRUE(iconBox.contains(landing));
+    // A landing heart is 0.5 of 90 x 84 when it fades out: all of it under the counter's heart.
+    EXPECT_LE(iconBox.origin.x, landing.x - 22.5f);
+    EXPECT_GE(iconBox.origin.x + iconBox.size.width, landing.x + 22.5f);
+    EXPECT_GE(digits->getBoundingBox().origin.x, landing.x + 22.5f);
+    EXPECT_LE(digits->getBoundingBox().origin.x + digits->getBoundingBox().size.width, 640.f);
+    const engine::Rect arrowBox = arrow->getBoundingBox();
+    EXPECT_NEAR(arrowBox.origin.x + arrowBox.size.width / 2, landing.x, 1.f);
+    EXPECT_LE(arrowBox.origin.y + arrowBox.size.height, iconBox.origin.y + 6.f);  // just under the heart
+    EXPECT_GE(arrowBox.origin.y, 949.f);  // above the highest heart's centre
+    // The user panel, and so every heart, is drawn below the counter.
+    auto& kids = root->getChildren();
+    auto at = [&](const char* name) {
+        return std::find_if(kids.begin(), kids.end(), [&](Node* n) { return n->getName() == name; }) - kids.begin();
+    };
+    EXPECT_LT(at("Panel_user"), at("Panel_ui"));
+}
+
 TEST_F(SceneFilesTest, OverlayBackdropsCoverTheCanvasAndTakeEveryTouch) {
     // Whatever lies under a page, a dialog or the ending must not react to a touch.
     struct Case { const char* file; const char* backdrop; } cases[] = {

@@ -72,7 +72,31 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"broken_json", "story.json", "not valid JSON"},
         // The game reads these with the bytes kept; the lint still names them.
         BadCase{"stray_byte", "story.json", "not UTF-8 at byte 44"},
-        BadCase{"lone_surrogate", "story.json", "record 3 (scene 2, page 1): \"msg\" holds an unpaired surrogate escape"}),
-    [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.folder); });
+        BadCase{"lone_surrogate", "story.json", "record 3 (scene 2, page 1): \"msg\" holds an unpaired surrogate escape"},
+        // The writers' continuity rules, one fault of each in one small story.
+        BadCase{"continuity/json", "story.json", "scene 0, page 2: opens as the page before it does (\"船靠岸时\")"},
+        BadCase{"continuity/json", "story.json", "scene 0, page 1: \"三个纸箱\": she comes with her suitcase and one box"},
+        BadCase{"continuity/json", "story.json", "scene 6, page 1: \"两盏\": he hands her one lantern"},
+        BadCase{"continuity/json", "story.json", "scene 8, page 1: \"只剩七颗\": the seven hearts left in the box are counted once"}),
+    [](const testing::TestParamInfo<BadCase>& info) {
+        // Several cases share the continuity fixture: their names take their place in the list.
+        std::string name = info.param.folder;
+        if (name.find('/') == std::string::npos) return name;
+        for (char& c : name)
+            if (c == '/') c = '_';
+        return name + "_" + std::to_string(info.index);
+    });
+
+// The ending layer follows the last page at once: it must not open as that page does, and the
+// lint finds it beside the story's folder as the game's content lays them out.
+TEST(StoryContent, TheEndingLayerMustNotEchoTheLastPage) {
+    const std::string dir = std::string(VELUMINE_FIXTURES_DIR) + "/story_bad/continuity";
+    const LintRun run = runLint(dir + "/json");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(dir + "/layer/OsimaiLayer.csb: \"谢谢你，陪她走到这里\" opens as the last page (scene 13, page 1)"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("\"完\""), std::string::npos) << run.output;
+}
 
 }  // namespace

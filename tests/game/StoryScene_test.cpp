@@ -78,8 +78,10 @@ TEST_F(StorySceneTest, TapsCannotSkipAndTheLastPageAdvancesTheStory) {
     wait(0.5f);
     ASSERT_TRUE(goOn()->isTouchEnabled());
     takeSounds();
+    ASSERT_EQ(shown(), "aé中😀");
     tap(goOn());
     EXPECT_EQ(takeSounds(), std::vector<std::string>{"effect on.mp3"});
+    EXPECT_EQ(shown(), "");  // the old page leaves with the tap, before the next one's first frame
     EXPECT_FALSE(goOn()->isTouchEnabled());
     EXPECT_EQ(goOn()->getOpacity(), 0);
     // The empty second page completes on the first frame of its reveal.

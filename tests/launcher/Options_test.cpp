@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <stdlib.h>
+#include <map>
+#include <sstream>
 #include <vector>
 
 using desktop::Options;
@@ -146,3 +148,41 @@ TEST(Options, ChecksTheFilesItNames) {
 }
 
 }  // namespace
+
+// Help and parser come from one table: every option --help lists is one the parser takes, with a
+// value exactly where the help names one.
+TEST(Options, HelpListsWhatTheParserTakes) {
+    const std::map<std::string, const char*> samples = {
+        {"FILE", "x.vscript"}, {"DIR", "/tmp"}, {"T", "5"}, {"N", "3"}, {"WxH", "400x700"}};
+    std::istringstream help(desktop::optionsHelp());
+    std::string line;
+    int listed = 0;
+    while (std::getline(help, line)) {
+        if (!line.starts_with("  -")) continue;
+        std::istringstream words(line);
+        std::string name, value;
+        words >> name >> value;
+        if (name.ends_with(',')) name.pop_back();
+        SCOPED_TRACE(line);
+        ++listed;
+        std::vector<const char*> args = {name.c_str()};
+        auto sample = samples.find(value);
+        if (sample != samples.end()) args.push_back(sample->second);
+        Options o;
+        std::string error;
+        ParseResult r = parse(args, o, error);
+        EXPECT_EQ(error.find("unknown option"), std::string::npos) << error;
+        if (name != "--headless") {
+            EXPECT_NE(r, ParseResult::Error) << error;
+        }
+        if (sample == samples.end()) {
+            // A flag: a value is refused; an option that wants one but shows none would fail here.
+            std::string inlined = name + "=1";
+            if (name.starts_with("--")) {
+                EXPECT_EQ(parse({inlined.c_str()}, o, error), ParseResult::Error);
+            }
+        }
+    }
+    EXPECT_GT(listed, 0);
+    EXPECT_NE(desktop::usage().find(desktop::optionsHelp()), std::string::npos);
+}

@@ -14,14 +14,17 @@ for f in bin/velumine lib/libvelumine.so share/velumine/velumine.jar share/velum
          share/applications/velumine.desktop share/icons/hicolor/256x256/apps/velumine.png; do
   [ -s "$prefix/$f" ] || fail "$f was not installed"
 done
-grep -qx 'Exec=velumine' "$prefix/share/applications/velumine.desktop" || fail "the menu entry does not run velumine"
+grep -qx "Exec=$prefix/bin/velumine" "$prefix/share/applications/velumine.desktop" || fail "the menu entry does not run $prefix/bin/velumine"
 grep -qx 'Icon=velumine' "$prefix/share/applications/velumine.desktop" || fail "the menu entry names no icon"
 # A PNG of 256 x 256: the width and height words of its header.
 [ "$(od -An -tx1 -j16 -N8 "$prefix/share/icons/hicolor/256x256/apps/velumine.png" | tr -d ' \n')" = 0000010000000100 ] \
   || fail "the icon is not a 256 x 256 PNG"
 
 # The launcher loads the library installed beside it, not the one in the build tree.
-ldd "$prefix/bin/velumine" | grep -q "libvelumine.so => $prefix/bin/../lib/libvelumine.so" \
+# (ldd's output kept first: grep -q stops reading at the match, and under pipefail ldd's broken
+# pipe would fail the check now and then.)
+libs=$(ldd "$prefix/bin/velumine")
+grep -q "libvelumine.so => $prefix/bin/../lib/libvelumine.so" <<<"$libs" \
   || fail "the launcher does not load $prefix/lib/libvelumine.so"
 [ "$("$prefix/bin/velumine" --version)" = "velumine 1.0.0" ] || fail "--version"
 

@@ -1,7 +1,8 @@
 # Runs one launcher script test: cmake -DVELUMINE=... -DWORK=DIR -P run_case.cmake, and either
 #   -DSCRIPT=FILE -DEXPECT=FILE   the script plays the game and must exit 0 and print exactly
 #                                 EXPECT on stdout, where @SOURCE@ stands for -DSOURCE_DIR (the
-#                                 content root). Lines in the script: "#! demo" plays the demo
+#                                 content root), @BUILD@ for the build folder and @WORK@ for
+#                                 -DWORK. Lines in the script: "#! demo" plays the demo
 #                                 scene instead (cases about the launcher itself); "#! file NAME"
 #                                 wants NAME written as a PNG (relative to the run's folder);
 #                                 "#! java" runs with the Java side live.
@@ -32,7 +33,11 @@ if(DEFINED SCRIPT)
   execute_process(COMMAND ${run} --script ${SCRIPT} WORKING_DIRECTORY ${WORK}
     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
   file(READ ${EXPECT} want)
+  get_filename_component(build_dir ${VELUMINE} DIRECTORY)
+  get_filename_component(build_dir ${build_dir} DIRECTORY)
   string(REPLACE "@SOURCE@" "${SOURCE_DIR}" want "${want}")
+  string(REPLACE "@BUILD@" "${build_dir}" want "${want}")
+  string(REPLACE "@WORK@" "${WORK}" want "${want}")
   if(NOT status EQUAL 0)
     fail("exit status ${status}, wanted 0\nstderr:\n${err}")
   endif()

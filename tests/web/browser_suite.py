@@ -50,17 +50,20 @@ MOST_DIFFERING = 0.03
 
 
 class SiteHandler(http.server.SimpleHTTPRequestHandler):
-    """The site at /, the repository's test and screenshot scripts under /tests/ and /tools/, and
-    the site with a damaged content pack under /damaged/."""
+    """The site at /, the repository's test and screenshot scripts under /tests/ and /tools/, the
+    site with a damaged content pack under /damaged/, and the suite's own pages (`pages`)."""
 
     extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
                           **{".wasm": "application/wasm", ".js": "text/javascript",
                              ".webmanifest": "application/manifest+json", ".vscript": "text/plain"})
     site = None
     damaged_pack = None
+    pages = {}  # more pages of the suite's own: path -> file
 
     def translate_path(self, path):
         path = path.split("?", 1)[0].split("#", 1)[0]
+        if path in self.pages:
+            return self.pages[path]
         if path.startswith("/damaged/"):
             rest = path[len("/damaged/"):]
             if rest == "velumine.pack" and self.damaged_pack:
@@ -74,6 +77,8 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
 
     def end_headers(self):
         self.send_header("Cache-Control", "no-store")
+        # A sandboxed frame's origin is opaque: its fetches of the site are cross-origin ones.
+        self.send_header("Access-Control-Allow-Origin", "*")
         super().end_headers()
 
     def log_message(self, *args):
@@ -97,8 +102,10 @@ class Page:
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
         self.base = base
-        # The window's outer size includes no browser chrome in headless mode, but make sure.
-        self.driver.set_window_size(width, height)
+        # The page's viewport exactly (the window's size counts the browser's own parts too); a
+        # phone is a mobile viewport, which honours the page's viewport settings.
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": ratio, "mobile": ratio > 1})
         self.main = self.driver.current_window_handle
 
     def open(self, query="", prefix=""):
@@ -305,7 +312,8 @@ def case_screenshots(ctx):
     for name in scripts:
         script = os.path.join(ROOT, "tools", "screenshots", name)
         run_dir = os.path.join(desktop, name[:-8])
-        os.makedirs(run_dir, exist_ok=True)
+        shutil.rmtree(run_dir, ignore_errors=True)  # a fresh store, as the browser's
+        os.makedirs(run_dir)
         subprocess.run([ctx.velumine, "--headless", "--no-java", "--data", os.path.join(run_dir, "data"),
                         "--script", script], cwd=run_dir, check=True, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=120)
@@ -334,12 +342,129 @@ def case_screenshots(ctx):
         raise AssertionError("screens differ from the desktop's beyond the tolerance:\n" + "\n".join(worst))
 
 
+def case_refused_storage(ctx):
+    # The site in a sandboxed frame, whose storage the browser refuses as some private modes do:
+    # the game starts and plays from memory, and the page says progress will not be kept.
+    page = ctx.page
+    driver = page.driver
+    page.driver.get(f"{page.base}/refused.html")
+    driver.switch_to.frame(driver.find_element("id", "f"))
+    try:
+        lines = transcript(page.wait_for(1))
+        if lines != ["scene = StoryScene"]:
+            raise AssertionError("the game did not play without storage: " + repr(lines))
+        storage = driver.execute_script("return Module.velumineStorage")
+        if not storage or storage["kept"] is not False:
+            raise AssertionError("the store did not say it keeps nothing: " + repr(storage))
+        shown = driver.execute_script(
+            "const n = document.getElementById('velumine-notice');"
+            "return n && getComputedStyle(n).display !== 'none' ? n.textContent : null")
+        if not shown or "Progress will not be kept" not in shown:
+            raise AssertionError("the page shows no notice")
+        ctx.note("no storage: the game starts, the page says: " + shown)
+    finally:
+        driver.switch_to.default_content()
+
+
+# The browser's answers to a share, as the page's stand-ins for navigator.share and a download:
+# (what happens, JS that sets it up, whether the share counts as finished).
+SHARE_CASES = [
+    ("a phone's share sheet, shared", """
+        navigator.canShare = (data) => !!(data && data.files && data.files.length);
+        navigator.share = (data) => {
+          const f = data.files[0];
+          window.shareSeen = {how: 'sheet', name: f.name, type: f.type, size: f.size, text: data.text};
+          return Promise.resolve();
+        };""", True),
+    ("a phone's share sheet, closed", """
+        navigator.canShare = () => true;
+        navigator.share = (data) => {
+          window.shareSeen = {how: 'sheet', name: data.files[0].name};
+          return Promise.reject(new DOMException('closed', 'AbortError'));
+        };""", False),
+    ("no file sharing: a download", """
+        navigator.canShare = undefined;
+        HTMLAnchorElement.prototype.click = function () {
+          window.shareSeen = {how: 'download', name: this.download, href: this.href.slice(0, 5)};
+        };""", True),
+]
+
+
+def case_share(ctx):
+    # The main screen's share button with the page's real calls (the script hook's stand-in
+    # switched off): the picture reaches the share sheet or a download, and a finished share ends
+    # the bonus cool-down through the same work as the Java side's report.
+    page = ctx.page
+    driver = page.driver
+    lines = transcript(page.run("tests/web/share_ready.vscript", "share"))
+    if lines != ["scene = GameScene", "key bo2bai_last = 1"]:
+        raise AssertionError("not on the main screen in the cool-down: " + repr(lines))
+    done = 1
+    for n, (what, setup, finished) in enumerate(SHARE_CASES):
+        if n > 0:  # a new main screen in the cool-down again
+            done += 1
+            page.more("set bo2bai_last bool 1\nset 2baitime int 1767225500\ntap Panel_ui/btn_history\nwait 0.6\n"
+                      "tap Panel_ui/btn_return\nwait 0.6\n", done)
+        driver.execute_script("window.shareSeen = null; window.velumine.scripted = false;" + setup)
+        done += 1
+        after = transcript(page.more("tap Panel_ui/btn_tweet\nwait 1\nprint key bo2bai_last bool\n", done))
+        driver.execute_script("window.velumine.scripted = true")
+        seen = driver.execute_script("return window.shareSeen")
+        if not seen or not re.fullmatch(r"share_\d+\.png", seen.get("name", "")):
+            raise AssertionError(f"{what}: the picture did not get there: {seen!r}")
+        if seen["how"] == "sheet" and finished and (seen["type"] != "image/png" or seen["size"] < 1000
+                                                     or "#Velumine" not in seen["text"]):
+            raise AssertionError(f"{what}: the sheet got {seen!r}")
+        want = "key bo2bai_last = " + ("0" if finished else "1")
+        if after[-1] != want:
+            raise AssertionError(f"{what}: {after[-1]}, not {want}")
+        ctx.note(f"{what}: {seen['how']} of {seen['name']}, cool-down {'ended' if finished else 'goes on'}")
+
+
+def refused_page(work):
+    """A page holding the site in a sandboxed frame: an opaque origin, refused any storage."""
+    path = os.path.join(work, "refused.html")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("<!doctype html><body style='margin:0'><iframe id='f' sandbox='allow-scripts' "
+                "style='border:0;width:100vw;height:100vh' "
+                "src='index.html?script=tests/web/refused.vscript&data=refused'></iframe>\n")
+    return path
+
+
+def case_sound_after_first_touch(ctx):
+    # A page played by hand sounds through Web Audio from the first touch on. Headless Chromium
+    # starts audio unlocked whatever the autoplay policy, so the context is put back to where a
+    # phone's browser starts it before the touch.
+    page = ctx.page
+    driver = page.driver
+    page.open("?data=sound")
+    page.wait_until(lambda ls: driver.execute_script("return (window.velumine.framesDrawn || 0) > 0"))
+    if not driver.execute_script("return !!Module.velumineAudio"):
+        raise AssertionError("the page plays without Web Audio")
+    driver.execute_script("return Module.velumineAudio.ctx.suspend()")
+    if driver.execute_script("return Module.velumineAudio.probe().state") == "running":
+        raise AssertionError("the sound could not be stopped for the test")
+    # A finger, as on a phone, on the canvas's top bar (no button there).
+    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+    dispatch_touch(driver, "touchStart", [(195, 20)])
+    dispatch_touch(driver, "touchEnd", [])
+    end = time.time() + 10
+    while driver.execute_script("return Module.velumineAudio.probe().state") != "running":
+        if time.time() > end:
+            raise AssertionError("the first touch did not unlock the sound")
+        time.sleep(0.05)
+    ctx.note("sound unlocked by the first touch")
+
+
 CASES = [
     ("transcripts", case_transcripts),
     ("reload_keeps_progress", case_reload_keeps_progress),
     ("touch_sweep", case_touch_sweep),
     ("damaged_content", case_damaged_content),
     ("screenshots", case_screenshots),
+    ("refused_storage", case_refused_storage),
+    ("share", case_share),
+    ("sound_after_first_touch", case_sound_after_first_touch),
 ]
 
 
@@ -401,6 +526,7 @@ def main():
 
     SiteHandler.site = os.path.abspath(args.site)
     SiteHandler.damaged_pack = damaged_pack(work, args.content)
+    SiteHandler.pages = {"/refused.html": refused_page(work)}
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), SiteHandler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     base = f"http://127.0.0.1:{server.server_address[1]}"
@@ -409,7 +535,10 @@ def main():
     page = None
     try:
         # A phone: 390 x 844 CSS pixels at three device pixels each.
-        page = Page(base, 390, 844, 3, os.path.join(work, "profile"))
+        # A fresh profile: no store of an earlier run.
+        profile = os.path.join(work, "profile")
+        shutil.rmtree(profile, ignore_errors=True)
+        page = Page(base, 390, 844, 3, profile)
         for name, case in CASES:
             if args.only and name not in args.only:
                 continue

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/Easing.h"
 #include "engine/core/Node.h"
@@ -38,6 +39,8 @@ bool IntervalAction::step(float& dt) {
 }
 
 DelayTime* DelayTime::create(float seconds) { return autoreleased(new DelayTime(seconds)); }
+
+double DelayTime::quietFor() const { return std::max(0.0, double(duration_) - elapsed_); }
 
 FadeTo* FadeTo::create(float seconds, uint8_t opacity) { return autoreleased(new FadeTo(seconds, opacity)); }
 FadeIn* FadeIn::create(float seconds) { return autoreleased(new FadeIn(seconds, 255)); }
@@ -123,6 +126,8 @@ void Sequence::stop() {
     if (current_ < steps_.size()) steps_[current_]->stop();
 }
 
+double Sequence::quietFor() const { return current_ < steps_.size() ? steps_[current_]->quietFor() : 0.0; }
+
 bool Sequence::step(float& dt) {
     const unsigned run = run_;
     while (current_ < steps_.size()) {
@@ -159,6 +164,13 @@ void Spawn::stop() {
     ++run_;
     for (std::size_t i = 0; i < members_.size(); ++i)
         if (!done_[i]) members_[i]->stop();
+}
+
+double Spawn::quietFor() const {
+    double quiet = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < members_.size(); ++i)
+        if (!done_[i]) quiet = std::min(quiet, members_[i]->quietFor());
+    return quiet;
 }
 
 bool Spawn::step(float& dt) {

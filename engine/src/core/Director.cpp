@@ -1,16 +1,16 @@
 #include "engine/core/Director.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/Renderer.h"
 #include "engine/core/Scene.h"
 #include "engine/core/View.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/Clock.h"
-#include "engine/platform/FileUtils.h"
-#include "engine/platform/Log.h"
 #include "engine/platform/Random.h"
 #include "engine/platform/UserDefault.h"
+#include "engine/platform/Log.h"
 
 namespace engine {
 
@@ -53,8 +53,12 @@ Director* Director::getInstance() {
     return instance;
 }
 
-Director::Director() = default;
-Director::~Director() = default;
+Director::Director() : context_(std::make_unique<EngineContext>()) {}
+
+Director::~Director() {
+    // The release pool is the process's: another world's objects may still wait in it.
+    endScenesAndContext();
+}
 
 Size Director::getDesignSize() const {
     if (view_) return view_->getDesignResolutionSize();
@@ -70,7 +74,20 @@ void Director::runWithScene(Scene* scene) {
         return;
     }
     running_ = scene;
+    showScene(scene);
+}
+
+// A scene on show hands this world down to its nodes; one let go of returns them to the
+// process-wide one, so nothing of it points here once it is gone from the stage.
+void Director::showScene(Scene* scene) {
+    scene->setContext(context_.get());
     scene->onEnter();
+}
+
+void Director::letGo(Scene* scene) {
+    scene->onExit();
+    scene->cleanup();
+    scene->setContext(nullptr);
 }
 
 bool Director::isInTransition() const { return transition_ != nullptr; }
@@ -88,16 +105,15 @@ void Director::replaceScene(Scene* scene, float fadeSeconds) {
     if (old.get() == scene) return;
     if (fadeSeconds <= 0.f) {
         running_ = scene;
-        old->onExit();
-        old->cleanup();
-        scene->onEnter();
+        letGo(old.get());
+        showScene(scene);
         return;
     }
-    events_.dropActiveTouches();
+    getEventDispatcher().dropActiveTouches();
     transition_ = Transition::create(old.get(), scene, fadeSeconds);
     running_ = transition_;
     // The transition stands in as the running scene; both scenes keep running underneath it.
-    scene->onEnter();
+    showScene(scene);
 }
 
 void Director::endTransition() {
@@ -107,8 +123,7 @@ void Director::endTransition() {
     RefPtr<Scene> old = t->from_;
     t->from_.reset();
     t->to_.reset();
-    old->onExit();
-    old->cleanup();
+    letGo(old.get());
     // `old` is released here; with no other holder its destructor runs now.
 }
 
@@ -118,25 +133,23 @@ void Director::finishTransitionIfDone(float dt) {
 
 void Director::runOnMainThread(std::function<void()> fn) {
     if (!fn) return;
-    std::lock_guard<std::mutex> lock(queueMutex_);
-    queue_.push_back(std::move(fn));
+    context_->runOnMainThread(std::move(fn));
+    if (wakeUp_) wakeUp_();
 }
 
-void Director::runQueuedWork() {
-    std::vector<std::function<void()>> work;
-    {
-        std::lock_guard<std::mutex> lock(queueMutex_);
-        work.swap(queue_);
-    }
-    for (auto& fn : work) fn();
+double Director::quietFor() const {
+    if (redraw_ || transition_ || context_->hasQueuedWork()) return 0.0;
+    return std::min(context_->getScheduler().quietFor(), context_->getActionManager().quietFor());
 }
 
 void Director::mainLoop(float dt) {
     if (!animating_) return;
     ++frames_;
-    runQueuedWork();
-    scheduler_.tick(dt);
-    actions_.tick(dt);
+    // Held for the frame: reset() replaces the context only from outside the loop.
+    EngineContext& world = *context_;
+    world.runQueuedWork();
+    world.getScheduler().tick(dt);
+    world.getActionManager().tick(dt);
     finishTransitionIfDone(dt);
     drawFrame();
     AutoreleasePool::drain();
@@ -176,70 +189,44 @@ void Director::drawFrame() {
 
 void Director::touchBegan(int id, Vec2 p) {
     if (transition_ || !running_) return;
-    events_.touchBegan(id, p, running_.get());
+    getEventDispatcher().touchBegan(id, p, running_.get());
 }
 void Director::touchMoved(int id, Vec2 p) {
-    if (!transition_) events_.touchMoved(id, p);
+    if (!transition_) getEventDispatcher().touchMoved(id, p, running_.get());
 }
 void Director::touchEnded(int id, Vec2 p) {
-    if (!transition_) events_.touchEnded(id, p);
+    if (!transition_) getEventDispatcher().touchEnded(id, p, running_.get());
 }
 void Director::touchCancelled(int id, Vec2 p) {
-    if (!transition_) events_.touchCancelled(id, p);
+    if (!transition_) getEventDispatcher().touchCancelled(id, p, running_.get());
 }
 bool Director::keyPressed(Key key) {
     if (transition_ || !running_) return false;
-    return events_.keyPressed(key, running_.get());
+    return getEventDispatcher().keyPressed(key, running_.get());
 }
 
-UserDefault& Director::getUserDefault() {
-    if (!settings_) {
-        std::string dir = FileUtils::getInstance()->getWritablePath();
-        settings_ = std::make_unique<UserDefault>(dir + "settings.db");
-    }
-    return *settings_;
-}
-void Director::setUserDefault(std::unique_ptr<UserDefault> store) { settings_ = std::move(store); }
+void Director::setUserDefault(std::unique_ptr<UserDefault> store) { context_->setUserDefault(std::move(store)); }
+void Director::setAudio(std::unique_ptr<Audio> audio) { context_->setAudio(std::move(audio)); }
+void Director::setClock(std::unique_ptr<Clock> clock) { context_->setClock(std::move(clock)); }
+void Director::setRandom(std::unique_ptr<Random> random) { context_->setRandom(std::move(random)); }
 
-Audio& Director::getAudio() {
-    if (!audio_) audio_ = std::make_unique<RecordingAudio>();
-    return *audio_;
-}
-void Director::setAudio(std::unique_ptr<Audio> audio) { audio_ = std::move(audio); }
-
-Clock& Director::getClock() {
-    if (!clock_) clock_ = std::make_unique<SystemClock>();
-    return *clock_;
-}
-void Director::setClock(std::unique_ptr<Clock> clock) { clock_ = std::move(clock); }
-
-Random& Director::getRandom() {
-    if (!random_) random_ = std::make_unique<SystemRandom>();
-    return *random_;
-}
-void Director::setRandom(std::unique_ptr<Random> random) { random_ = std::move(random); }
-
-void Director::reset() {
-    runQueuedWork();  // work already handed over may hold references; let it run, then forget
-    {
-        std::lock_guard<std::mutex> lock(queueMutex_);
-        queue_.clear();
-    }
+void Director::endScenesAndContext() {
+    context_->runQueuedWork();  // work already handed over may hold references; let it run, then forget
     if (transition_) endTransition();
     if (running_) {
         RefPtr<Scene> old = running_;
         running_.reset();
-        old->onExit();
-        old->cleanup();
+        letGo(old.get());
     }
-    actions_.clear();
-    scheduler_.clear();
-    events_.clear();
+    // The fresh context is in place before the old one goes, so nodes its parts let go of find
+    // a whole world to unregister from.
+    std::unique_ptr<EngineContext> old = std::exchange(context_, std::make_unique<EngineContext>());
+    old.reset();
+}
+
+void Director::reset() {
+    endScenesAndContext();
     AutoreleasePool::drain();
-    settings_.reset();
-    audio_.reset();
-    clock_.reset();
-    random_.reset();
     animating_ = true;
     frames_ = 0;
     drawnFrames_ = 0;

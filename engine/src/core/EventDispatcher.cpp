@@ -128,11 +128,9 @@ void EventDispatcher::removeTouchListenersForNode(const Node* node) {
     for (TouchListener* l : gone) removeTouchListener(l);
 }
 
-bool EventDispatcher::listenerCanHear(const TouchListener* l) const {
+bool EventDispatcher::listenerCanHear(const TouchListener* l, const Scene* running) {
     if (!l->registered_ || !l->enabled_) return false;
     if (!l->node_) return true;
-    Director* d = Director::getInstance();
-    Scene* running = d->getRunningScene();
     return running && l->node_->isRunning() && l->node_->isVisibleInTree() &&
            const_cast<Node*>(l->node_)->getRootNode() == running;
 }
@@ -180,7 +178,7 @@ void EventDispatcher::touchBegan(int id, Vec2 location, Scene* running) {
     std::vector<RefPtr<TouchListener>> order;
     for (TouchListener* l : orderedForBegan(running)) order.emplace_back(l);
     for (auto& l : order) {
-        if (!listenerCanHear(l.get()) || !l->onTouchBegan) continue;
+        if (!listenerCanHear(l.get(), running) || !l->onTouchBegan) continue;
         if (l->onTouchBegan(&active.touch)) {
             active.claimants.push_back(l);
             if (l->swallow_) break;
@@ -189,38 +187,40 @@ void EventDispatcher::touchBegan(int id, Vec2 location, Scene* running) {
     if (!active.claimants.empty()) active_.emplace(id, std::move(active));
 }
 
-void EventDispatcher::touchMoved(int id, Vec2 location) {
+void EventDispatcher::touchMoved(int id, Vec2 location, Scene* running) {
     auto it = active_.find(id);
     if (it == active_.end()) return;
     it->second.touch.moveTo(location);
     Touch touch = it->second.touch;
     auto claimants = it->second.claimants;  // handlers may remove listeners
     for (auto& l : claimants)
-        if (listenerCanHear(l.get()) && l->onTouchMoved) l->onTouchMoved(&touch);
+        if (listenerCanHear(l.get(), running) && l->onTouchMoved) l->onTouchMoved(&touch);
 }
 
-void EventDispatcher::finishTouch(int id, Vec2 location, bool cancelled) {
+void EventDispatcher::finishTouch(int id, Vec2 location, bool cancelled, Scene* running) {
     auto it = active_.find(id);
     if (it == active_.end()) return;
     Active active = std::move(it->second);
     active_.erase(it);
     active.touch.moveTo(location);
     for (auto& l : active.claimants) {
-        if (!listenerCanHear(l.get())) continue;
+        if (!listenerCanHear(l.get(), running)) continue;
         auto& fn = cancelled ? l->onTouchCancelled : l->onTouchEnded;
         if (fn) fn(&active.touch);
     }
 }
 
-void EventDispatcher::touchEnded(int id, Vec2 location) { finishTouch(id, location, false); }
-void EventDispatcher::touchCancelled(int id, Vec2 location) { finishTouch(id, location, true); }
+void EventDispatcher::touchEnded(int id, Vec2 location, Scene* running) { finishTouch(id, location, false, running); }
+void EventDispatcher::touchCancelled(int id, Vec2 location, Scene* running) {
+    finishTouch(id, location, true, running);
+}
 
 void EventDispatcher::dropActiveTouches() { active_.clear(); }
 
 bool EventDispatcher::touchWouldReach(const TouchListener* target, Vec2 location, Scene* running) const {
     if (!target || !running) return false;
     for (TouchListener* l : orderedForBegan(running)) {
-        if (!listenerCanHear(l)) continue;
+        if (!listenerCanHear(l, running)) continue;
         if (l == target) return !l->wouldClaim || l->wouldClaim(location);
         if (l->swallow_ && l->wouldClaim && l->wouldClaim(location)) return false;
     }
@@ -267,6 +267,24 @@ bool EventDispatcher::keyPressed(Key key, Scene* running) {
         }
     }
     return false;
+}
+
+void EventDispatcher::takeListenersOf(const Node* node, EventDispatcher& from) {
+    if (!node || &from == this) return;
+    std::vector<RefPtr<TouchListener>> touches;
+    for (auto& l : from.touchListeners_)
+        if (l->node_ == node) touches.push_back(l);
+    std::vector<RefPtr<KeyListener>> keys;
+    for (auto& l : from.keyListeners_)
+        if (l->node_ == node) keys.push_back(l);
+    for (auto& l : touches) {
+        from.removeTouchListener(l.get());
+        addTouchListener(l.get(), const_cast<Node*>(node));
+    }
+    for (auto& l : keys) {
+        from.removeKeyListener(l.get());
+        addKeyListener(l.get(), const_cast<Node*>(node));
+    }
 }
 
 void EventDispatcher::clear() {

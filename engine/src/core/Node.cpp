@@ -1,10 +1,10 @@
 #include "engine/core/Node.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "engine/core/Action.h"
 #include "engine/core/Director.h"
+#include "engine/core/EngineContext.h"
 #include "engine/core/Renderer.h"
 #include "engine/platform/Log.h"
 
@@ -19,11 +19,11 @@ Node* Node::create() { return createWithInit<Node>(); }
 Node::Node() = default;
 
 Node::~Node() {
-    Director* d = Director::getInstance();
-    d->getActionManager().removeAllActionsFromTarget(this);
-    d->getScheduler().unscheduleUpdate(this);
-    d->getEventDispatcher().removeTouchListenersForNode(this);
-    d->getEventDispatcher().removeKeyListenersForNode(this);
+    EngineContext& world = getContext();
+    world.getActionManager().removeAllActionsFromTarget(this);
+    world.getScheduler().unscheduleUpdate(this);
+    world.getEventDispatcher().removeTouchListenersForNode(this);
+    world.getEventDispatcher().removeKeyListenersForNode(this);
     for (Node* child : children_) {
         child->parent_ = nullptr;
         child->release();
@@ -55,12 +55,6 @@ Rect Node::getBoundingBox() const {
     return Rect(x0, y0, x1 - x0, y1 - y0);
 }
 
-uint8_t Node::getDisplayedOpacity() const {
-    float o = opacity_ / 255.f;
-    for (const Node* p = parent_; p && p->cascadeOpacity_; p = p->parent_) o *= p->opacity_ / 255.f;
-    return static_cast<uint8_t>(std::lround(o * 255.f));
-}
-
 bool Node::isVisibleInTree() const {
     for (const Node* n = this; n; n = n->parent_)
         if (!n->visible_) return false;
@@ -81,18 +75,16 @@ void Node::addChild(Node* child, int localZOrder) {
     child->arrival_ = ++g_arrival;
     children_.push_back(child);
     childrenDirty_ = true;
+    // The child joins this tree's world before it enters, so what onEnter registers lands there.
+    if (child->context_ != context_) child->moveToContext(context_);
     if (running_) child->onEnter();
-}
-
-void Node::addChild(Node* child, int localZOrder, const std::string& name) {
-    if (child) child->setName(name);
-    addChild(child, localZOrder);
 }
 
 void Node::detachChild(Node* child, std::size_t index, bool cleanupChild) {
     if (child->running_) child->onExit();
     if (cleanupChild) child->cleanup();
     child->parent_ = nullptr;
+    if (child->context_) child->moveToContext(nullptr);
     children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
     child->release();
 }
@@ -145,12 +137,6 @@ Node* Node::getChildByName(const std::string& name) const {
     return nullptr;
 }
 
-Node* Node::getChildByTag(int tag) const {
-    for (Node* c : getChildren())
-        if (c->tag_ == tag) return c;
-    return nullptr;
-}
-
 Node* Node::getRootNode() {
     Node* n = this;
     while (n->parent_) n = n->parent_;
@@ -179,22 +165,42 @@ void Node::cleanup() {
     for (auto& c : kids) c->cleanup();
 }
 
+EngineContext& Node::getContext() const {
+    // The process-wide world serves nodes outside any given one.
+    return context_ ? *context_ : Director::getInstance()->getContext();
+}
+
+void Node::setContext(EngineContext* context) {
+    if (parent_) {
+        log("setContext: node \"%s\" has a parent; it follows its tree", name_.c_str());
+        return;
+    }
+    moveToContext(context);
+}
+
+void Node::moveToContext(EngineContext* context) {
+    EngineContext& from = getContext();
+    context_ = context;
+    getContext().adopt(this, from);
+    for (Node* child : children_) child->moveToContext(context);
+}
+
 Action* Node::runAction(Action* action) {
-    if (action) Director::getInstance()->getActionManager().addAction(action, this);
+    if (action) getContext().getActionManager().addAction(action, this);
     return action;
 }
 
-void Node::stopAllActions() { Director::getInstance()->getActionManager().removeAllActionsFromTarget(this); }
+void Node::stopAllActions() { getContext().getActionManager().removeAllActionsFromTarget(this); }
 
-void Node::stopAction(Action* action) { Director::getInstance()->getActionManager().removeAction(action); }
+void Node::stopAction(Action* action) { getContext().getActionManager().removeAction(action); }
 
 std::size_t Node::getNumberOfRunningActions() const {
-    return Director::getInstance()->getActionManager().numberOfRunningActions(this);
+    return getContext().getActionManager().numberOfRunningActions(this);
 }
 
-void Node::scheduleUpdate() { Director::getInstance()->getScheduler().scheduleUpdate(this); }
+void Node::scheduleUpdate() { getContext().getScheduler().scheduleUpdate(this); }
 
-void Node::unscheduleUpdate() { Director::getInstance()->getScheduler().unscheduleUpdate(this); }
+void Node::unscheduleUpdate() { getContext().getScheduler().unscheduleUpdate(this); }
 
 void Node::draw(Renderer&, const Affine&, uint8_t) {}
 

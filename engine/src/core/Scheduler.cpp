@@ -1,6 +1,7 @@
 #include "engine/core/Scheduler.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/core/Action.h"
 #include "engine/core/Node.h"
@@ -40,6 +41,13 @@ void Scheduler::tick(float dt) {
                    entries_.end());
 }
 
+double Scheduler::quietFor() const {
+    double quiet = std::numeric_limits<double>::infinity();
+    for (const Entry& e : entries_)
+        if (e.alive && e.node->isRunning()) quiet = std::min(quiet, e.node->updateQuietFor());
+    return quiet;
+}
+
 void Scheduler::clear() { entries_.clear(); }
 
 void ActionManager::addAction(Action* action, Node* target) {
@@ -76,6 +84,18 @@ std::size_t ActionManager::numberOfRunningActions(const Node* target) const {
         std::count_if(slots_.begin(), slots_.end(), [&](const Slot& s) { return s.alive && s.target.get() == target; }));
 }
 
+void ActionManager::takeActionsOf(const Node* target, ActionManager& from) {
+    if (&from == this) return;
+    bool any = false;
+    for (auto& s : from.slots_)
+        if (s.alive && s.target.get() == target) {
+            slots_.push_back({s.action, s.target, true});
+            s.alive = false;  // not stopped: it goes on here
+            any = true;
+        }
+    if (any && !from.ticking_) from.compact();
+}
+
 void ActionManager::tick(float dt) {
     ticking_ = true;
     const std::size_t count = slots_.size();
@@ -89,6 +109,13 @@ void ActionManager::tick(float dt) {
     }
     ticking_ = false;
     compact();
+}
+
+double ActionManager::quietFor() const {
+    double quiet = std::numeric_limits<double>::infinity();
+    for (const Slot& s : slots_)
+        if (s.alive && s.target->isRunning()) quiet = std::min(quiet, s.action->quietFor());
+    return quiet;
 }
 
 void ActionManager::compact() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -52,7 +53,7 @@ int hexValue(char c) {
 bool tooLarge(std::string_view text) {
     std::size_t i = 0;
     if (i < text.size() && text[i] == '-') ++i;
-    long magnitude = 0;
+    int64_t magnitude = 0;  // 64 bits: long is 32 in the browser build
     bool seenNonZero = false;
     for (; i < text.size() && isDigit(text[i]); ++i) {
         if (text[i] != '0') seenNonZero = true;

@@ -116,7 +116,8 @@ void Label::draw(Renderer& renderer, const Affine& world, uint8_t opacity) {
     const Rect source(x0 - ox, (oy + th) - y1, x1 - x0, y1 - y0);
     const Affine place{1.f, 0.f, 0.f, 1.f, x0, y0};
     const Color3B c = getColor();
-    renderer.drawTexture(*rendered_, source, world * place, Size(x1 - x0, y1 - y0), Color4B{c.r, c.g, c.b, alpha});
+    renderer.drawTexture(*rendered_, rendered_->version(), source, world * place, Size(x1 - x0, y1 - y0),
+                         Color4B{c.r, c.g, c.b, alpha});
 }
 
 }  // namespace engine

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "ImageCodec.h"
-#include "engine/core/DrawList.h"
 #include "engine/core/Renderer.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
@@ -20,8 +19,6 @@ namespace {
 std::atomic<uint64_t> g_nextVersion{1};
 }  // namespace
 
-uint64_t contentVersion(const Texture& texture) { return texture.version(); }
-
 Texture* Texture::createFromPixels(int width, int height, const uint8_t* rgba) {
     auto* t = new Texture();
     t->replacePixels(width, height, rgba);
@@ -32,7 +29,11 @@ Texture* Texture::createFromPixels(int width, int height, const uint8_t* rgba) {
 Texture::~Texture() = default;
 
 void drawWholeTexture(Renderer& renderer, Texture& texture, const Affine& world, Size size, Color4B tint) {
-    renderer.drawTexture(texture, Rect(0.f, 0.f, float(texture.getWidth()), float(texture.getHeight())), world, size, tint);
+    const Rect whole(0.f, 0.f, float(texture.getWidth()), float(texture.getHeight()));
+    if (texture.isOpaque())
+        renderer.drawOpaqueTexture(texture, texture.version(), whole, world, size, tint);
+    else
+        renderer.drawTexture(texture, texture.version(), whole, world, size, tint);
 }
 
 Texture* Texture::createDecoded(std::vector<uint8_t> encoded, int width, int height, std::vector<uint8_t> rgba) {
@@ -84,13 +85,13 @@ namespace {
 
 // What tells one version of a file from the next: its size, modification time (ns) and inode (a
 // file replaced by a rename is a new inode even when time stamps are too coarse to differ).
-struct FileStamp {
+struct PictureStamp {
     long long size = -1, time = -1, inode = -1;
-    bool operator==(const FileStamp&) const = default;
+    bool operator==(const PictureStamp&) const = default;
 };
 
-FileStamp stampOf(const std::string& path) {
-    FileStamp stamp;
+PictureStamp pictureStampOf(const std::string& path) {
+    PictureStamp stamp;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return stamp;
     stamp.size = static_cast<long long>(st.st_size);
@@ -120,11 +121,11 @@ std::string TextureCache::resolve(const std::string& file) {
 
 Texture* TextureCache::addImage(const std::string& file) {
     std::string path = resolve(file);
-    FileStamp stamp = stampOf(path);
+    PictureStamp stamp = pictureStampOf(path);
     if (!path.empty() && stamp.size < 0) {
         pathOf_.erase(file);  // gone from where it was found: look again
         path = resolve(file);
-        stamp = stampOf(path);
+        stamp = pictureStampOf(path);
     }
     if (path.empty()) {
         // Asked for again and again (a heart every few seconds): named once.
@@ -144,9 +145,10 @@ Texture* TextureCache::addImage(const std::string& file) {
     std::vector<uint8_t> bytes;
     int w = 0, h = 0;
     std::vector<uint8_t> rgba;
-    if (!FileUtils::getInstance()->getDataFromFile(path, bytes) || !decodeImage(bytes, w, h, rgba)) {
+    std::string why = "cannot be read";
+    if (!FileUtils::getInstance()->getDataFromFile(path, bytes) || !decodeImage(bytes, w, h, rgba, &why)) {
         if (reportedMissing_.insert(path).second)
-            log("texture: image \"%s\" cannot be decoded: %s", path.c_str(), imageDecodeError().c_str());
+            log("texture: image \"%s\" cannot be decoded: %s", path.c_str(), why.c_str());
         return nullptr;
     }
     Texture* t = Texture::createDecoded(std::move(bytes), w, h, std::move(rgba));

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/core/Director.h"
+#include "engine/core/EngineContext.h"
+#include "engine/core/Scene.h"
 
 namespace engine {
 
@@ -13,8 +14,9 @@ Widget::Widget() { setAnchorPoint({0.5f, 0.5f}); }
 Widget::~Widget() {
     // The node's destructor removes the listener as well; doing it here first keeps the listener's
     // callbacks, which point at this widget, from ever running on a half-destroyed object.
-    if (listener_) Director::getInstance()->getEventDispatcher().removeTouchListener(listener_.get());
-    if (keyListener_) Director::getInstance()->getEventDispatcher().removeKeyListener(keyListener_.get());
+    EventDispatcher& events = getContext().getEventDispatcher();
+    if (listener_) events.removeTouchListener(listener_.get());
+    if (keyListener_) events.removeKeyListener(keyListener_.get());
 }
 
 bool Widget::init() { return Node::init(); }
@@ -26,7 +28,7 @@ void Widget::setEnabled(bool on) {
 
 void Widget::setTouchEnabled(bool on) {
     touchEnabled_ = on;
-    EventDispatcher& events = Director::getInstance()->getEventDispatcher();
+    EventDispatcher& events = getContext().getEventDispatcher();
     if (!on) {
         if (listener_) events.removeTouchListener(listener_.get());
         setHighlighted(false);
@@ -49,7 +51,7 @@ void Widget::setTouchEnabled(bool on) {
 
 void Widget::setKeys(std::vector<Key> keys) {
     keys_ = std::move(keys);
-    EventDispatcher& events = Director::getInstance()->getEventDispatcher();
+    EventDispatcher& events = getContext().getEventDispatcher();
     if (keyListener_) events.removeKeyListener(keyListener_.get());
     if (keys_.empty()) return;
     if (!keyListener_) {
@@ -64,8 +66,9 @@ bool Widget::keyPressed(Key key) {
     if (!listener_ || !acceptsTouch()) return false;
     Size s = getContentSize();
     Vec2 centre = convertToWorldSpace({s.width * 0.5f, s.height * 0.5f});
-    Director* d = Director::getInstance();
-    if (!d->getEventDispatcher().touchWouldReach(listener_.get(), centre, d->getRunningScene())) return false;
+    // Keys reach only the running scene's listeners, so this widget's root is the scene on show.
+    auto* scene = dynamic_cast<Scene*>(getRootNode());
+    if (!getContext().getEventDispatcher().touchWouldReach(listener_.get(), centre, scene)) return false;
     RefPtr<Widget> keep(this);  // the callback may remove the widget from its parent
     beganAt_ = movedAt_ = endedAt_ = centre;
     report(TouchEventType::BEGAN);

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Harness.h"
+#include "RecordingRenderer.h"
 #include "engine/core/Action.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
@@ -24,19 +26,7 @@ namespace {
 
 std::vector<std::string> g_events;
 
-// Records what is drawn: the probe nodes fill a box named by their tag, with the opacity given.
-class RecordingRenderer : public Renderer {
-public:
-    void drawTexture(Texture&, const Rect&, const Affine&, Size, Color4B) override {}
-    void fillRect(const Affine&, Size size, Color4B color) override {
-        drawn.push_back({static_cast<int>(size.width), color.a});
-    }
-    struct Fill {
-        int id;
-        uint8_t alpha;
-    };
-    std::vector<Fill> drawn;
-};
+using harness::RecordingRenderer;
 
 // A node that records its updates, its drawing and its death in g_events.
 class Probe : public Node {
@@ -105,14 +95,15 @@ protected:
         g_events.clear();
         return out;
     }
+    // The probe nodes fill a box as wide as their id, with the opacity they are drawn with.
     bool drew(int id) const {
-        for (auto f : renderer.drawn)
-            if (f.id == id) return true;
+        for (const auto& f : harness::boxCalls(renderer))
+            if (int(f.size.width) == id) return true;
         return false;
     }
     uint8_t alphaOf(int id) const {
-        for (auto f : renderer.drawn)
-            if (f.id == id) return f.alpha;
+        for (const auto& f : harness::boxCalls(renderer))
+            if (int(f.size.width) == id) return f.color.a;
         return 0;
     }
     RecordingRenderer renderer;
@@ -156,7 +147,7 @@ TEST_F(DirectorTest, ACrossFadeShowsBothScenesForItsDurationThenReleasesTheOldOn
     // 0.5 s of 1/60 s frames is 30 frames: the first 29 show both, the 30th the new scene alone.
     int previousA = 256, previousB = -1;
     for (int i = 1; i < 30; ++i) {
-        renderer.drawn.clear();
+        renderer.clear();
         frames(1);
         SCOPED_TRACE(i);
         ASSERT_TRUE(drew(1));
@@ -171,7 +162,7 @@ TEST_F(DirectorTest, ACrossFadeShowsBothScenesForItsDurationThenReleasesTheOldOn
         for (const auto& e : take()) EXPECT_NE(e, "gone a");
     }
     EXPECT_NEAR(alphaOf(1) + alphaOf(2), 255, 1);
-    renderer.drawn.clear();
+    renderer.clear();
     frames(1);
     EXPECT_FALSE(drew(1));
     EXPECT_EQ(alphaOf(2), 255);
@@ -403,6 +394,89 @@ TEST_F(StillFrameTest, ActionsAndUpdatesRunOnFramesThatDrawNothing) {
     EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "update probe"), 29);
     EXPECT_EQ(drawnOver(1), 0);
     EXPECT_TRUE(called) << "the delay ends on time though nothing is drawn";
+}
+
+// How long the window's loop may sleep after a frame: each case sets something up on the still
+// screen and says what quietFor() reports next.
+TEST_F(StillFrameTest, QuietForSaysHowLongTheNextFrameCanWait) {
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    struct QuietNode : Node {
+        double quiet = 0.0;
+        double updateQuietFor() const override { return quiet; }
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Scene&, Node&)> setUp;  // the fresh still scene and a node on it
+        double quiet;
+    };
+    const std::vector<Case> cases = {
+        {"a still screen", [](Scene&, Node&) {}, kNever},
+        {"a move", [](Scene&, Node& n) { n.runAction(MoveBy::create(1.f, {5.f, 0.f})); }, 0.0},
+        {"a delay, then a call",
+         [](Scene&, Node& n) { n.runAction(Sequence::create(DelayTime::create(2.f), CallFunc::create([] {}))); }, 2.0},
+        {"two delays side by side",
+         [](Scene&, Node& n) { n.runAction(Spawn::create(DelayTime::create(3.f), DelayTime::create(1.5f))); }, 1.5},
+        {"a move beside a delay",
+         [](Scene&, Node& n) { n.runAction(Spawn::create(DelayTime::create(3.f), MoveBy::create(1.f, {1.f, 0.f}))); },
+         0.0},
+        {"an update every frame", [](Scene&, Node& n) { n.scheduleUpdate(); }, 0.0},
+        {"an update that can wait",
+         [](Scene& scene, Node&) {
+             auto* q = createWithInit<QuietNode>();
+             q->quiet = 4.0;
+             scene.addChild(q);
+             q->scheduleUpdate();
+         },
+         4.0},
+        {"a node off screen moving",
+         [](Scene&, Node&) {
+             RefPtr<Node> away(Node::create());
+             away->runAction(MoveBy::create(1.f, {5.f, 0.f}));
+             away->scheduleUpdate();
+         },
+         kNever},
+        {"work handed over", [](Scene&, Node&) { Director::getInstance()->runOnMainThread([] {}); }, 0.0},
+        {"a redraw asked for", [](Scene&, Node&) { Director::getInstance()->requestRedraw(); }, 0.0},
+        {"a cross-fade",
+         [](Scene&, Node&) { Director::getInstance()->replaceScene(ProbeScene::create("next"), 1.f); }, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProbeScene* fresh = ProbeScene::create("fresh");
+        Probe* node = Probe::create("node", 3);
+        fresh->addChild(node);
+        director().replaceScene(fresh);
+        frames(1);
+        ASSERT_EQ(director().quietFor(), kNever);
+        c.setUp(*fresh, *node);
+        if (c.quiet == kNever)
+            EXPECT_EQ(director().quietFor(), kNever);
+        else
+            EXPECT_NEAR(director().quietFor(), c.quiet, 1e-4);
+        frames(1);
+    }
+}
+
+// A sleep of quietFor() run as one frame ends the delay on that frame, as the frames in between
+// would have; work handed over from another thread wakes the sleeper.
+TEST_F(StillFrameTest, AFrameAfterTheQuietTimeDoesWhatEveryFrameWould) {
+    bool called = false;
+    probe->runAction(Sequence::create(DelayTime::create(0.5f), CallFunc::create([&] { called = true; })));
+    frames(6);
+    const double quiet = director().quietFor();
+    EXPECT_NEAR(quiet, 0.4, 1e-3);
+    director().mainLoop(float(quiet) / 2);
+    EXPECT_FALSE(called);
+    director().mainLoop(float(director().quietFor()));
+    EXPECT_TRUE(called);
+    EXPECT_EQ(director().quietFor(), std::numeric_limits<double>::infinity());
+
+    int wakes = 0;
+    director().setWakeUp([&] { ++wakes; });
+    std::thread([] { Director::getInstance()->runOnMainThread([] {}); }).join();
+    director().setWakeUp(nullptr);
+    EXPECT_EQ(wakes, 1);
+    EXPECT_EQ(director().quietFor(), 0.0);
 }
 
 TEST_F(StillFrameTest, AMovingNodeDrawsEveryFrameUntilItStops) {

@@ -5,15 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <numbers>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "Harness.h"
+#include "RecordingRenderer.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Random.h"
-#include "engine/core/Renderer.h"
 
 using namespace engine;
 
@@ -318,6 +319,50 @@ TEST_F(ParticlesTest, WrongKindsOfValueFallBackPerKey) {
     EXPECT_TRUE(logs().contains("wrong_types.plist"));
 }
 
+// Each key's value is held in that key's range: spreads by their size, sizes, lives and the rate
+// at zero and above, colours within 0..1; directions and motions keep their sign.
+TEST_F(ParticlesTest, EachKeyHoldsItsValueInItsOwnRange) {
+    struct Case {
+        const char* key;
+        const char* value;  // the value element
+        std::function<float(const ParticleConfig&)> read;
+        float expected;
+    };
+    const Case cases[] = {
+        {"emissionRate", "<real>-5</real>", [](const ParticleConfig& c) { return c.emissionRate; }, 0.f},
+        {"emissionRate", "<real>1e9</real>", [](const ParticleConfig& c) { return c.emissionRate; }, 10000.f},
+        {"duration", "<real>-1</real>", [](const ParticleConfig& c) { return c.duration; }, -1.f},
+        {"life", "<real>-2</real>", [](const ParticleConfig& c) { return c.life; }, 0.f},
+        {"lifeVariance", "<real>-3</real>", [](const ParticleConfig& c) { return c.lifeVariance; }, 3.f},
+        {"startSize", "<real>-2</real>", [](const ParticleConfig& c) { return c.startSize; }, 0.f},
+        {"startSizeVariance", "<real>-4</real>", [](const ParticleConfig& c) { return c.startSizeVariance; }, 4.f},
+        {"endSize", "<real>-2</real>", [](const ParticleConfig& c) { return c.endSize; }, 0.f},
+        {"endSizeVariance", "<integer>-1</integer>", [](const ParticleConfig& c) { return c.endSizeVariance; }, 1.f},
+        {"speed", "<real>-7</real>", [](const ParticleConfig& c) { return c.speed; }, -7.f},
+        {"speedVariance", "<real>-7</real>", [](const ParticleConfig& c) { return c.speedVariance; }, 7.f},
+        {"angle", "<real>-30</real>", [](const ParticleConfig& c) { return c.angle; }, -30.f},
+        {"angleVariance", "<real>-30</real>", [](const ParticleConfig& c) { return c.angleVariance; }, 30.f},
+        {"gravityX", "<real>-9</real>", [](const ParticleConfig& c) { return c.gravity.x; }, -9.f},
+        {"gravityY", "<real>1e300</real>", [](const ParticleConfig& c) { return c.gravity.y; }, 1e6f},
+        {"positionVarianceX", "<real>-4</real>", [](const ParticleConfig& c) { return c.positionVariance.x; }, 4.f},
+        {"positionVarianceY", "<real>-5</real>", [](const ParticleConfig& c) { return c.positionVariance.y; }, 5.f},
+        {"maxParticles", "<integer>-3</integer>", [](const ParticleConfig& c) { return float(c.maxParticles); }, 0.f},
+        {"startColor", "<array><real>2</real><real>-1</real><real>0.5</real><real>1</real></array>",
+         [](const ParticleConfig& c) { return c.startColor.r + 10.f * c.startColor.g + 100.f * c.startColor.b; },
+         1.f + 0.f + 50.f},
+        {"endColorVariance", "<array><real>-1</real><real>0</real><real>0</real><real>3</real></array>",
+         [](const ParticleConfig& c) { return c.endColorVariance.r + 10.f * c.endColorVariance.a; }, 10.f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.value);
+        const std::string text =
+            std::string("<plist><dict><key>") + c.key + "</key>" + c.value + "</dict></plist>";
+        ParticleConfig config;
+        ASSERT_TRUE(parseParticleConfig(text, "range.plist", config));
+        EXPECT_FLOAT_EQ(c.read(config), c.expected);
+    }
+}
+
 // A description loaded again is not parsed again, yet says its faults each time, and one changed
 // during the run is read as it is now.
 TEST_F(ParticlesTest, ADescriptionLoadedAgainSaysItsFaultsAgainAndFollowsChanges) {
@@ -482,22 +527,7 @@ TEST_F(ParticlesTest, SizeAndColourMoveFromStartToEndOverLife) {
 
 // --- drawing ---
 
-class RecordingRenderer : public Renderer {
-public:
-    struct Quad {
-        Texture* texture;
-        Vec2 centre;  // in world space
-        Size size;
-        Color4B tint;
-    };
-    void drawTexture(Texture& texture, const Rect&, const Affine& world, Size size, Color4B tint) override {
-        quads.push_back({&texture, world.apply({size.width * 0.5f, size.height * 0.5f}), size, tint});
-    }
-    void fillRect(const Affine& world, Size size, Color4B color) override {
-        quads.push_back({nullptr, world.apply({size.width * 0.5f, size.height * 0.5f}), size, color});
-    }
-    std::vector<Quad> quads;
-};
+using harness::RecordingRenderer;
 
 TEST_F(ParticlesTest, DrawsEachParticleAsItsPictureAtItsPlace) {
     ParticleSystem* p = ParticleSystem::create("particles/steady.plist");
@@ -515,16 +545,16 @@ TEST_F(ParticlesTest, DrawsEachParticleAsItsPictureAtItsPlace) {
     scene_->setCascadeOpacityEnabled(true);
     holder->setCascadeOpacityEnabled(true);
     scene_->visit(r, Affine{}, 255, false);
-    ASSERT_EQ(r.quads.size(), 5u);
-    for (std::size_t i = 0; i < r.quads.size(); ++i) {
+    ASSERT_EQ(r.size(), 5u);
+    for (std::size_t i = 0; i < r.size(); ++i) {
         const auto& q = p->getParticles()[i];
-        const auto& d = r.quads[i];
+        const auto& d = r.calls()[i];
         EXPECT_NE(d.texture, nullptr);
-        EXPECT_NEAR(d.centre.x, 110.f + q.position.x, 1e-3f);
-        EXPECT_NEAR(d.centre.y, 220.f + q.position.y, 1e-3f);
+        EXPECT_NEAR(harness::centreOf(d).x, 110.f + q.position.x, 1e-3f);
+        EXPECT_NEAR(harness::centreOf(d).y, 220.f + q.position.y, 1e-3f);
         EXPECT_FLOAT_EQ(d.size.width, 8.f);
         EXPECT_FLOAT_EQ(d.size.height, 8.f);  // dot.png is square
-        EXPECT_EQ(d.tint, (Color4B{255, 0, 0, 128}));  // red, at the cascaded opacity
+        EXPECT_EQ(d.color, (Color4B{255, 0, 0, 128}));  // red, at the cascaded opacity
     }
     // Born at 0.1 s steps moving up 20 points a second: the oldest is 0.4 s old.
     EXPECT_NEAR(p->getParticles()[0].position.y, 8.f, 1e-3f);
@@ -541,10 +571,10 @@ TEST_F(ParticlesTest, MissingPictureDrawsSquaresAndSaysSo) {
     ASSERT_EQ(p->getParticleCount(), 3u);
     RecordingRenderer r;
     scene_->visit(r, Affine{}, 255, false);
-    ASSERT_EQ(r.quads.size(), 3u);
-    for (const auto& d : r.quads) {
+    ASSERT_EQ(r.size(), 3u);
+    for (const auto& d : r.calls()) {
         EXPECT_EQ(d.texture, nullptr);
-        EXPECT_EQ(d.tint, (Color4B{0, 255, 0, 255}));
+        EXPECT_EQ(d.color, (Color4B{0, 255, 0, 255}));
     }
 }
 

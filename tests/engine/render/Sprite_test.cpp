@@ -4,27 +4,14 @@
 #include <vector>
 
 #include "Harness.h"
+#include "RecordingRenderer.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Sprite.h"
-#include "engine/core/Renderer.h"
 #include "engine/render/Texture.h"
 
 using namespace engine;
 
 namespace {
-
-class CountingRenderer : public Renderer {
-public:
-    void drawTexture(Texture& t, const Rect&, const Affine&, Size size, Color4B tint) override {
-        textures.push_back(&t);
-        sizes.push_back(size);
-        tints.push_back(tint);
-    }
-    void fillRect(const Affine&, Size, Color4B) override {}
-    std::vector<Texture*> textures;
-    std::vector<Size> sizes;
-    std::vector<Color4B> tints;
-};
 
 class SpriteTest : public harness::EngineTest {
 protected:
@@ -41,7 +28,7 @@ protected:
         EngineTest::TearDown();
     }
     Scene* scene = nullptr;
-    CountingRenderer renderer;
+    harness::RecordingRenderer renderer;
 };
 
 TEST_F(SpriteTest, APictureGivesItsSizeAndIsDrawnWithTheNodesLook) {
@@ -55,10 +42,11 @@ TEST_F(SpriteTest, APictureGivesItsSizeAndIsDrawnWithTheNodesLook) {
     s->setOpacity(100);
     s->setColor({10, 20, 30});
     frames(1);
-    ASSERT_EQ(renderer.textures.size(), 1u);
-    EXPECT_EQ(renderer.textures[0], s->getTexture());
-    EXPECT_EQ(renderer.sizes[0], (Size{3.f, 2.f}));
-    EXPECT_EQ(renderer.tints[0], (Color4B{10, 20, 30, 100}));
+    const auto pictures = harness::pictureCalls(renderer);
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0].texture, s->getTexture());
+    EXPECT_EQ(pictures[0].size, (Size{3.f, 2.f}));
+    EXPECT_EQ(pictures[0].color, (Color4B{10, 20, 30, 100}));
 }
 
 TEST_F(SpriteTest, AMissingPictureLogsItsNameAndLeavesAnEmptySprite) {
@@ -69,7 +57,7 @@ TEST_F(SpriteTest, AMissingPictureLogsItsNameAndLeavesAnEmptySprite) {
     EXPECT_EQ(s->getContentSize(), (Size{0.f, 0.f}));
     scene->addChild(s);
     frames(1);
-    EXPECT_TRUE(renderer.textures.empty());
+    EXPECT_TRUE(harness::pictureCalls(renderer).empty());
 }
 
 TEST_F(SpriteTest, AMissingReplacementKeepsThePictureShown) {

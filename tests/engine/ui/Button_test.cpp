@@ -5,9 +5,9 @@
 
 #include "../render/RenderCheck.h"
 #include "Harness.h"
+#include "RecordingRenderer.h"
 #include "engine/render/Label.h"
 #include "engine/core/Scene.h"
-#include "engine/core/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ImageView.h"
@@ -17,20 +17,8 @@ using namespace engine;
 
 namespace {
 
-// Writes down what a widget draws, so the looks can be checked without a canvas.
-class RecordingRenderer : public Renderer {
-public:
-    struct Call {
-        Texture* texture;  // null for a filled box
-        Size size;
-        Color4B color;
-    };
-    void drawTexture(Texture& texture, const Rect&, const Affine&, Size size, Color4B tint) override {
-        calls.push_back({&texture, size, tint});
-    }
-    void fillRect(const Affine&, Size size, Color4B color) override { calls.push_back({nullptr, size, color}); }
-    std::vector<Call> calls;
-};
+using harness::DrawCall;
+using harness::RecordingRenderer;
 
 class ButtonTest : public harness::EngineTest {
 protected:
@@ -47,11 +35,11 @@ protected:
         return b;
     }
     // The first thing the widget draws of its own (its picture or box; the title comes after).
-    RecordingRenderer::Call look(Node* widget) {
+    DrawCall look(Node* widget) {
         RecordingRenderer r;
         widget->visit(r, Affine{}, 255, false);
-        EXPECT_FALSE(r.calls.empty());
-        return r.calls.empty() ? RecordingRenderer::Call{} : r.calls.front();
+        EXPECT_FALSE(r.empty());
+        return r.empty() ? DrawCall{} : r.calls().front();
     }
     Scene* scene = nullptr;
 };
@@ -216,12 +204,12 @@ TEST_F(ButtonTest, PanelDrawsItsBackgroundColourWithItsOwnOpacityUnderItsPicture
     scene->addChild(panel);
     RecordingRenderer r;
     panel->visit(r, Affine{}, 255, false);
-    ASSERT_EQ(r.calls.size(), 2u);
-    EXPECT_EQ(r.calls[0].texture, nullptr);
-    EXPECT_EQ(r.calls[0].color, (Color4B{10, 20, 30, 64}));
-    EXPECT_EQ(r.calls[1].texture, panel->getBackgroundImage());
-    EXPECT_EQ(r.calls[1].color, (Color4B{255, 255, 255, 128}));
-    EXPECT_EQ(r.calls[1].size, (Size{64.f, 32.f}));
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r.calls()[0].texture, nullptr);
+    EXPECT_EQ(r.calls()[0].color, (Color4B{10, 20, 30, 64}));
+    EXPECT_EQ(r.calls()[1].texture, panel->getBackgroundImage());
+    EXPECT_EQ(r.calls()[1].color, (Color4B{255, 255, 255, 128}));
+    EXPECT_EQ(r.calls()[1].size, (Size{64.f, 32.f}));
 }
 
 // The looks on a real software canvas: pictures tinted as the renderer really tints them, and a

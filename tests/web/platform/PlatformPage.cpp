@@ -10,8 +10,11 @@
 #include <string>
 
 #include "engine/platform/Audio.h"
+#include "engine/platform/Clock.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/Json.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/Random.h"
 #include "engine/platform/UserDefault.h"
 
 namespace {
@@ -69,6 +72,23 @@ void storeStep(const std::string& step, const std::string& path) {
     }
 }
 
+// The JSON reader's numbers: the browser's C++ library reads doubles another way than the
+// desktop's, and the texts must read the same on both.
+void jsonStep() {
+    const char* cases[] = {"0.5", "-2.25e3", "1e400", "1e-400", "-0.0", "123456789012345678901234", "3.14159265358979",
+                           "2147483648", "-7"};
+    std::string out = "{\"numbers\":[";
+    for (const char* c : cases) {
+        std::string err;
+        engine::Json j = engine::Json::parse(std::string("[") + c + "]", err);
+        char buffer[160];
+        std::snprintf(buffer, sizeof buffer, "%s[\"%s\",\"%.17g\",%d,%s]", out.back() == '[' ? "" : ",", c,
+                      j[0].number_value(), j[0].int_value(), err.empty() ? "true" : "false");
+        out += buffer;
+    }
+    report(out + "]}");
+}
+
 std::unique_ptr<engine::Audio> audio;
 
 }  // namespace
@@ -99,6 +119,12 @@ int main() {
     std::string step = param("step");
     if (step.rfind("store", 0) == 0) {
         storeStep(step, param("path"));
+    } else if (step == "clock") {  // the real clock and random source, as a run without a script has them
+        engine::SystemRandom random;
+        report("{\"now\":" + std::to_string(engine::SystemClock().now()) + ",\"random\":[" +
+               std::to_string(random.next()) + "," + std::to_string(random.next()) + "]}");
+    } else if (step == "json") {
+        jsonStep();
     } else if (step == "audio") {
         auto* files = engine::FileUtils::getInstance();
         files->setContentRoot("/content");

@@ -28,6 +28,10 @@ from selenium.webdriver.common.by import By
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 UNITS = [
     "engine/src/platform/Log.cpp",
+    "engine/src/platform/Clock.cpp",
+    "engine/src/platform/Random.cpp",
+    "engine/src/platform/Json.cpp",
+    "engine/src/platform/JsonText.cpp",
     "engine/src/platform/FileUtils.cpp",
     "engine/src/platform/UserDefault.cpp",
     "engine/src/platform/web/WebStore.cpp",
@@ -52,10 +56,15 @@ def build(out):
     os.makedirs(out, exist_ok=True)
     env = dict(os.environ)
     env.setdefault("NODE_PATH", "/usr/share/nodejs")
-    cache = os.path.join(out, "em-cache")
-    if not os.path.isdir(cache):
-        shutil.copytree("/usr/share/emscripten/cache", cache, symlinks=True)
-    env["EM_CACHE"] = cache
+    # The tool writes into its cache while it links: the system's where it may, else the copy
+    # that scripts/web keeps in build/web/.
+    system = "/usr/share/emscripten/cache"
+    if "EM_CACHE" not in env and not os.access(system, os.W_OK):
+        cache = os.path.join(ROOT, "build", "web", "em-cache")
+        if not os.path.isdir(cache):
+            shutil.copytree(system, cache + ".tmp", symlinks=True)
+            os.rename(cache + ".tmp", cache)
+        env["EM_CACHE"] = cache
     include = os.path.join(out, "include")
     os.makedirs(include, exist_ok=True)
     link = os.path.join(include, "nlohmann")
@@ -188,6 +197,33 @@ def test_damaged_store_is_set_aside(driver, base):
     expect(found["i"] == 9 and found["max"] == 0 and found["b"] is False and found["d"] == 0, "rows: %r" % found)
 
 
+FILL = """
+let size = 1 << 22, n = 0;
+const chunk = (k) => "x".repeat(k);
+while (size >= 16) {
+  try { localStorage.setItem("junk-" + n, chunk(size)); n++; } catch (e) { size >>= 1; }
+}
+return n;
+"""
+
+
+def test_full_storage_reads_and_keeps_changes_in_memory(driver, base):
+    driver.get(base + "index.html?step=store-write&path=/data/e/settings")
+    expect(findings(driver)["flushed"], "the first write failed")
+    expect(driver.execute_script(FILL) > 0, "the storage could not be filled")
+    driver.get(base + "index.html?step=store-change&path=/data/e/settings")
+    found = findings(driver)
+    expect(not found["flushed"] and found["failing"] and found["pending"] == 1,
+           "a full storage took the write: %r" % found)
+    expect(store_values(found) == dict(WRITTEN, i=42), "the stored values were not read: %r" % found)
+    storage = driver.execute_script("return Module.velumineStorage")
+    expect(storage["kept"] is False and "full" in storage["reason"], "the page was not told: %r" % storage)
+    # Room again: what was stored is intact, the change that failed is not there.
+    driver.execute_script("for (const k of Object.keys(localStorage)) if (k.startsWith('junk-')) localStorage.removeItem(k)")
+    driver.get(base + "index.html?step=store-read&path=/data/e/settings")
+    expect(store_values(findings(driver)) == WRITTEN, "the full storage damaged the store")
+
+
 def test_refused_storage_keeps_the_store_in_memory(driver, base):
     driver.get(base + "refused.html")
     frame = driver.find_element(By.ID, "frame")
@@ -261,8 +297,38 @@ def test_audio_waits_for_the_first_touch(driver, base):
     expect(op(8) == 0, "an undecodable effect gave an id")
 
 
-TESTS = [test_store_survives_reload_and_closed_tab, test_damaged_store_is_set_aside,
-         test_refused_storage_keeps_the_store_in_memory, test_audio_waits_for_the_first_touch]
+def test_json_numbers_read_as_on_the_desktop(driver, base):
+    driver.get(base + "index.html?step=json")
+    # text, the double, the int, read without fault; as the desktop's reader gives them
+    want = [["0.5", "0.5", 0, True], ["-2.25e3", "-2250", -2250, True], ["1e400", "0", 0, False],
+            ["1e-400", "0", 0, True], ["-0.0", "-0", 0, True],
+            ["123456789012345678901234", "1.2345678901234569e+23", 2147483647, True],
+            ["3.14159265358979", "3.14159265358979", 3, True], ["2147483648", "2147483648", 2147483647, True],
+            ["-7", "-7", -7, True]]
+    got = findings(driver)["numbers"]
+    expect(got == want, "numbers: %r" % got)
+
+
+def test_clock_and_random_source_are_the_browsers(driver, base):
+    draws = []
+    for _ in range(2):
+        driver.get(base + "index.html?step=clock")
+        found = findings(driver)
+        page_now = driver.execute_script("return Date.now() / 1000")
+        expect(abs(found["now"] - page_now) < 5, "the clock says %r, the page %r" % (found["now"], page_now))
+        draws.append(found["random"])
+    expect(draws[0] != draws[1], "two page loads drew the same numbers: %r" % draws)
+
+
+TESTS = [
+    test_clock_and_random_source_are_the_browsers,
+    test_json_numbers_read_as_on_the_desktop,
+    test_store_survives_reload_and_closed_tab,
+    test_damaged_store_is_set_aside,
+    test_full_storage_reads_and_keeps_changes_in_memory,
+    test_refused_storage_keeps_the_store_in_memory,
+    test_audio_waits_for_the_first_touch,
+]
 
 
 def main():

@@ -22,6 +22,10 @@ public:
     // The action manager calls this when the action is stopped before it finished, possibly from
     // inside its own step (a call-back or remove-self of a sequence): the run ends there.
     virtual void stop() {}
+    // Seconds of frame time the action can go unstepped without the player seeing a difference
+    // (a delay's rest); 0 when it changes something every frame. The window's loop sleeps that
+    // long; stepping it later with the whole time is then the same as stepping it every frame.
+    virtual double quietFor() const { return 0.0; }
     // The node the action runs on; it is kept alive by the action manager while the action runs.
     Node* getTarget() const { return target_; }
     void setTag(int tag) { tag_ = tag; }
@@ -53,6 +57,7 @@ class DelayTime : public IntervalAction {
 public:
     static DelayTime* create(float seconds);
     void update(float) override {}
+    double quietFor() const override;
 private:
     using IntervalAction::IntervalAction;
 };
@@ -139,6 +144,7 @@ public:
     void startWithTarget(Node* target) override;
     bool step(float& dt) override;
     void stop() override;
+    double quietFor() const override;
 private:
     Sequence() = default;
     std::vector<RefPtr<Action>> steps_;
@@ -155,6 +161,7 @@ public:
     void startWithTarget(Node* target) override;
     bool step(float& dt) override;
     void stop() override;
+    double quietFor() const override;
 private:
     Spawn() = default;
     std::vector<RefPtr<Action>> members_;

@@ -1,14 +1,15 @@
 // The frame loop's owner: the running scene and its replacement by cross-fade, the per-frame order
-// of work, the engine services, and hand-over of work from other threads. One per process.
+// of work, and the engine context (scheduler, actions, events, services, hand-over of work from
+// other threads) that the scenes it shows hand down to their nodes. The game has one, getInstance().
 #pragma once
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/core/DrawList.h"
+#include "engine/core/EngineContext.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/Geometry.h"
 #include "engine/core/Ref.h"
@@ -16,17 +17,21 @@
 
 namespace engine {
 
-class Audio;
-class Clock;
-class Random;
 class Renderer;
 class Scene;
-class UserDefault;
 class View;
 
 class Director {
 public:
+    // The process-wide world: the game's, and the context of every node outside another world.
     static Director* getInstance();
+    // A world of its own beside the process-wide one (tools, tests): its own context, scenes and
+    // frames. It must outlive the scenes it shows; going away it ends them and its context as
+    // reset() does, but leaves the process's release pool to the next frame.
+    Director();
+    ~Director();
+    Director(const Director&) = delete;
+    Director& operator=(const Director&) = delete;
 
     // --- scenes ---
     // Starts the first scene without a transition.
@@ -56,7 +61,16 @@ public:
     uint64_t getTotalFrames() const { return frames_; }
 
     // Queues fn to run at the start of the next frame, on the frame loop's thread. Any thread.
+    // The wake-up hook, when set, is called after queueing (from that thread).
     void runOnMainThread(std::function<void()> fn);
+    // Called by runOnMainThread from any thread, so a loop asleep in quietFor() wakes up (the
+    // window pushes an event). Set before other threads start.
+    void setWakeUp(std::function<void()> fn) { wakeUp_ = std::move(fn); }
+    // Seconds of frame time the next frame can wait without the player seeing a difference: 0
+    // while anything moves (an update, an action, a cross-fade, queued work, a redraw asked for),
+    // a delay's rest, infinity on a still screen. The window's loop sleeps that long or until an
+    // event; the frame then run with the whole time changes what every frame would have.
+    double quietFor() const;
 
     // --- drawing ---
     // The rendering view (design canvas and window numbers); owned by the director once set.
@@ -82,22 +96,25 @@ public:
     // Frames that drew since the last reset(); the others found nothing changed.
     uint64_t getDrawnFrames() const { return drawnFrames_; }
 
-    // --- services; each replaceable, real by default ---
-    Scheduler& getScheduler() { return scheduler_; }
-    ActionManager& getActionManager() { return actions_; }
-    EventDispatcher& getEventDispatcher() { return events_; }
+    // --- the engine context and its services; each service replaceable, real by default ---
+    // Replaced as a whole by reset(); hold it no longer than a frame.
+    EngineContext& getContext() { return *context_; }
+    Scheduler& getScheduler() { return context_->getScheduler(); }
+    ActionManager& getActionManager() { return context_->getActionManager(); }
+    EventDispatcher& getEventDispatcher() { return context_->getEventDispatcher(); }
     // The settings store, opened on first use in the writable folder ("settings.db").
-    UserDefault& getUserDefault();
+    UserDefault& getUserDefault() { return context_->getUserDefault(); }
     void setUserDefault(std::unique_ptr<UserDefault> store);
-    Audio& getAudio();
+    Audio& getAudio() { return context_->getAudio(); }
     void setAudio(std::unique_ptr<Audio> audio);
-    Clock& getClock();
+    Clock& getClock() { return context_->getClock(); }
     void setClock(std::unique_ptr<Clock> clock);
-    Random& getRandom();
+    Random& getRandom() { return context_->getRandom(); }
     void setRandom(std::unique_ptr<Random> random);
 
-    // Ends the scenes, drops every queued job, action, update and listener, drains the pool and
-    // closes the services (the settings store is closed without a flush). For tests and shutdown.
+    // Runs the work already handed over, ends the scenes, then replaces the engine context with a
+    // fresh one: every queued job, action, update and listener goes, the pool is drained and the
+    // services close (the settings store without a flush). For tests and shutdown.
     void reset();
 
     // --- input from the host, in design points ---
@@ -110,12 +127,12 @@ public:
     bool keyPressed(Key key);
 
 private:
-    Director();
-    ~Director();
-    void runQueuedWork();
     void drawFrame();
     void finishTransitionIfDone(float dt);
     void endTransition();
+    void showScene(Scene* scene);
+    void endScenesAndContext();
+    void letGo(Scene* scene);
 
     RefPtr<Scene> running_;
     class Transition;
@@ -139,21 +156,13 @@ private:
     DrawList frameCalls_;  // this frame's recording; kept to reuse its storage
     bool redraw_ = true;
 
-    std::mutex queueMutex_;
-    std::vector<std::function<void()>> queue_;
-
-    Scheduler scheduler_;
-    ActionManager actions_;
-    EventDispatcher events_;
+    std::unique_ptr<EngineContext> context_;
     std::unique_ptr<View> view_;
     Renderer* renderer_ = nullptr;
     std::function<void()> beforeDraw_;
     std::function<void()> afterDraw_;
     std::function<void(Renderer&)> overlay_;
-    std::unique_ptr<UserDefault> settings_;
-    std::unique_ptr<Audio> audio_;
-    std::unique_ptr<Clock> clock_;
-    std::unique_ptr<Random> random_;
+    std::function<void()> wakeUp_;
 };
 
 }  // namespace engine

@@ -12,18 +12,35 @@
 
 namespace engine {
 
-// The content version of a picture: new whenever its pixels change, unique across all pictures of
-// the process. Textures belong to the render layer, which defines this (Texture::version()).
-uint64_t contentVersion(const Texture& texture);
-
 class DrawList : public Renderer {
 public:
-    void drawTexture(Texture& texture, const Rect& source, const Affine& world, Size size, Color4B tint) override;
+    // One recorded call, as it was made.
+    struct Call {
+        Texture* texture;  // null for a filled box; not retained (see replay)
+        uint64_t version;  // the texture's content version when recorded; 0 for a box
+        Rect source;       // the texture's sub-rectangle; empty for a box
+        Affine world;
+        Size size;
+        Color4B color;  // the tint, or the box's colour
+        bool opaqueTexture = false;  // drawn with drawOpaqueTexture
+    };
+
+    void drawTexture(Texture& texture, uint64_t version, const Rect& source, const Affine& world, Size size,
+                     Color4B tint) override;
+    void drawOpaqueTexture(Texture& texture, uint64_t version, const Rect& source, const Affine& world, Size size,
+                           Color4B tint) override;
     void fillRect(const Affine& world, Size size, Color4B color) override;
 
-    // Makes the recorded calls on `target`, in order. The textures are not retained: replay in the
-    // frame that recorded, before any of them can be released.
+    // Makes the recorded calls on `target`, in order, but for those hiddenCalls() finds hidden.
+    // The textures are not retained: replay in the frame that recorded, before any of them can
+    // be released.
     void replay(Renderer& target) const;
+    // For each call, whether a later call hides it whole: an axis-aligned draw whose box lies
+    // inside the box of a later axis-aligned opaque texture at full tint alpha, or of a later
+    // opaque box. Exact: boxes are compared as the renderers place them (both corners through
+    // the same transform, and the design-to-pixel mapping keeps one box inside another), and a
+    // turned draw is neither hidden nor hides.
+    std::vector<bool> hiddenCalls() const;
     void clear() { calls_.clear(); }
     std::size_t size() const { return calls_.size(); }
     bool empty() const { return calls_.empty(); }
@@ -32,16 +49,11 @@ public:
     // told by its content version, so changed pixels count as a change), boxes, transforms and
     // tints. Float fields compare exactly.
     bool sameAs(const DrawList& other) const;
+    // The calls in the order they were made (to inspect a frame, e.g. in tests); valid until the
+    // next recording or clear().
+    const std::vector<Call>& calls() const { return calls_; }
 
 private:
-    struct Call {
-        Texture* texture;    // null for a filled box; only dereferenced by replay()
-        uint64_t version;    // the texture's content version when recorded
-        Rect source;
-        Affine world;
-        Size size;
-        Color4B color;
-    };
     static bool same(const Call& a, const Call& b);
     std::vector<Call> calls_;
 };

@@ -94,9 +94,9 @@ public:
 
     // --- input from the host, in design points; `running` is the scene touches go to (null: none) ---
     void touchBegan(int id, Vec2 location, Scene* running);
-    void touchMoved(int id, Vec2 location);
-    void touchEnded(int id, Vec2 location);
-    void touchCancelled(int id, Vec2 location);
+    void touchMoved(int id, Vec2 location, Scene* running);
+    void touchEnded(int id, Vec2 location, Scene* running);
+    void touchCancelled(int id, Vec2 location, Scene* running);
     // Forgets every claimed touch without telling anyone (a scene transition began).
     void dropActiveTouches();
     // Whether a touch beginning at `location` would reach `target` now: it can hear touches, would
@@ -111,6 +111,10 @@ public:
     // A key press for the scene `running` (null: none). True when a listener handled it.
     bool keyPressed(Key key, Scene* running);
 
+    // Moves node's touch and key listeners from `from` to this dispatcher, in the order they were
+    // added. A touch the node's listeners had claimed there is forgotten.
+    void takeListenersOf(const Node* node, EventDispatcher& from);
+
     void clear();
 
 private:
@@ -124,8 +128,8 @@ private:
         std::vector<RefPtr<TouchListener>> claimants;
     };
     std::vector<TouchListener*> orderedForBegan(Scene* running) const;
-    bool listenerCanHear(const TouchListener* l) const;
-    void finishTouch(int id, Vec2 location, bool cancelled);
+    static bool listenerCanHear(const TouchListener* l, const Scene* running);
+    void finishTouch(int id, Vec2 location, bool cancelled, Scene* running);
 
     std::map<std::string, std::vector<Custom>> custom_;
     ListenerId nextId_ = 1;

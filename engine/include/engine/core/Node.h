@@ -11,6 +11,7 @@
 namespace engine {
 
 class Action;
+class EngineContext;
 class Renderer;
 
 class Node : public Ref {
@@ -52,8 +53,6 @@ public:
     // When on, children are drawn with this node's effective opacity multiplied in.
     void setCascadeOpacityEnabled(bool on) { cascadeOpacity_ = on; }
     bool isCascadeOpacityEnabled() const { return cascadeOpacity_; }
-    // The opacity the node is drawn with: its own, times its ancestors' where they cascade.
-    uint8_t getDisplayedOpacity() const;
     void setColor(Color3B c) { color_ = c; }
     Color3B getColor() const { return color_; }
     virtual void setVisible(bool v) { visible_ = v; }
@@ -70,7 +69,6 @@ public:
     // --- children: drawn and hit-tested by local z-order, ties in insertion order ---
     void addChild(Node* child);
     void addChild(Node* child, int localZOrder);
-    void addChild(Node* child, int localZOrder, const std::string& name);
     // Cleanup stops the child's actions and updates (and its subtree's) before it is released.
     void removeChild(Node* child, bool cleanup = true);
     void removeFromParent() { removeFromParentAndCleanup(true); }
@@ -82,7 +80,6 @@ public:
     void reorderChild(Node* child, int localZOrder);
     // Direct children only; the first in draw order when names repeat. Null when absent.
     Node* getChildByName(const std::string& name) const;
-    Node* getChildByTag(int tag) const;
     // In draw order (sorted on access).
     const std::vector<Node*>& getChildren() const;
     std::size_t getChildrenCount() const { return children_.size(); }
@@ -90,6 +87,17 @@ public:
     Node* getParent() const { return parent_; }
     // The root of the tree this node is in (itself when detached).
     Node* getRootNode();
+
+    // --- the engine world (scheduler, actions, events, services) ---
+    // The context of the tree this node is in: the root's, handed down when the node entered the
+    // tree. A node detached, or in a tree no world was given to, uses the process-wide one
+    // (Director::getInstance()'s). Valid while the node lives.
+    EngineContext& getContext() const;
+    // Gives this root and its subtree a world (the Director does so for the scenes it shows), moving
+    // what they registered (actions, updates, listeners) along; null returns them to the
+    // process-wide one. The world must outlive its time as the tree's. Ignored on a child: a child
+    // follows its parent.
+    void setContext(EngineContext* context);
 
     // --- life in the running scene ---
     // Entered the running scene: actions and updates advance only while running.
@@ -109,6 +117,9 @@ public:
     void scheduleUpdate();
     void unscheduleUpdate();
     virtual void update(float /*dt*/) {}
+    // Seconds of frame time update() can wait without the player seeing a difference (then
+    // called once with the whole time); 0, the default, when every frame may change something.
+    virtual double updateQuietFor() const { return 0.0; }
 
     // --- drawing ---
     // Draws this node (its own content only) with the given world transform and opacity.
@@ -128,6 +139,7 @@ protected:
 private:
     void sortChildren() const;
     void detachChild(Node* child, std::size_t index, bool cleanup);
+    void moveToContext(EngineContext* context);
 
     Vec2 position_;
     Vec2 anchor_;
@@ -146,6 +158,7 @@ private:
     mutable bool childrenDirty_ = false;
     mutable std::vector<Node*> children_;  // each holds one reference
     Node* parent_ = nullptr;               // not owned: the parent keeps this node alive
+    EngineContext* context_ = nullptr;     // not owned: the tree's world; null for the process-wide one
 };
 
 }  // namespace engine

@@ -19,6 +19,8 @@ public:
     void unscheduleUpdate(Node* node);
     bool isScheduled(const Node* node) const;
     void tick(float dt);
+    // The least updateQuietFor() of the running scheduled nodes; infinity when there is none.
+    double quietFor() const;
     // Forgets everything (used when the director resets).
     void clear();
 
@@ -38,7 +40,11 @@ public:
     void removeAction(Action* action);
     void removeAllActionsFromTarget(const Node* target);
     std::size_t numberOfRunningActions(const Node* target) const;
+    // Moves target's running actions from `from` to this manager, as far as they got, in order.
+    void takeActionsOf(const Node* target, ActionManager& from);
     void tick(float dt);
+    // The least quietFor() of the actions of running nodes; infinity when there is none.
+    double quietFor() const;
     void clear();
 
 private:

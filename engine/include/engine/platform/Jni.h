@@ -17,6 +17,9 @@ namespace engine::jni {
 // Any thread. Null forgets it; afterwards every lookup fails and every call is a no-op.
 void setJavaVM(JavaVM* vm);
 JavaVM* getJavaVM();
+// A host that runs without a Java side on purpose (and says so once) makes the lookups without
+// a VM quiet: they still fail, with no log line each. Any thread.
+void setQuietWithoutVM(bool quiet);
 
 // Remembers the class loader that loaded `classPath` ("a/b/C"), so that threads attached by
 // native code, whose FindClass only sees the system classes, still find the app's classes.

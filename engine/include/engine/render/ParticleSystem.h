@@ -79,6 +79,8 @@ public:
     // particle could live); scheduled by init, so it runs only while the emitter is in the
     // running scene.
     void update(float dt) override;
+    // Stopped with nothing left on screen: nothing to age until it is started again.
+    double updateQuietFor() const override;
     // Each particle as the texture scaled to its size (width; height keeps the picture's aspect),
     // centred on its position and tinted by its colour. Additive blending is not available from the
     // renderer, so additive descriptions draw with alpha blending too.

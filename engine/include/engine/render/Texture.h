@@ -109,7 +109,9 @@ private:
 // Draws the whole texture over the box (0,0)-(size) of a node placed by `world`.
 void drawWholeTexture(Renderer& renderer, Texture& texture, const Affine& world, Size size, Color4B tint);
 
-// Decodes PNG (or any other format the back end's decoder reads) from memory into RGBA8, top row first.
-bool decodeImage(const std::vector<uint8_t>& bytes, int& width, int& height, std::vector<uint8_t>& rgba);
+// Decodes a PNG (or any other format the back end's decoder reads) from memory into RGBA8, top row
+// first. A damaged file fails (with `why`, when given), never hangs. Defined by the back end.
+bool decodeImage(const std::vector<uint8_t>& bytes, int& width, int& height, std::vector<uint8_t>& rgba,
+                 std::string* why = nullptr);
 
 }  // namespace engine

@@ -11,6 +11,7 @@ namespace engine::jni {
 namespace {
 
 std::atomic<JavaVM*> g_vm{nullptr};
+std::atomic<bool> g_quietWithoutVM{false};
 
 // The app's class loader (a global reference) and its loadClass method.
 std::mutex g_loaderMutex;
@@ -41,7 +42,7 @@ std::optional<MethodInfo> lookup(const char* classPath, const char* name, const 
     const char* kind = Static ? "static method" : "method";
     JNIEnv* env = getEnv();
     if (!env) {
-        log("jni: no Java VM for %s %s.%s%s", kind, classPath, name, signature);
+        if (!g_quietWithoutVM.load()) log("jni: no Java VM for %s %s.%s%s", kind, classPath, name, signature);
         return std::nullopt;
     }
     LocalRef<jclass> cls = findClass(env, classPath);
@@ -62,6 +63,7 @@ std::optional<MethodInfo> lookup(const char* classPath, const char* name, const 
 }  // namespace
 
 void setJavaVM(JavaVM* vm) { g_vm.store(vm); }
+void setQuietWithoutVM(bool quiet) { g_quietWithoutVM.store(quiet); }
 JavaVM* getJavaVM() { return g_vm.load(); }
 
 JNIEnv* getEnv() {

@@ -1,4 +1,4 @@
-// Pictures through SDL2_image: decoding any format it reads, encoding PNG in memory.
+// PNG encoding in memory through SDL2_image (decoding goes through png/, libpng on a bounded reader).
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -8,42 +8,6 @@
 #include "engine/render/Texture.h"
 
 namespace engine {
-
-std::string imageDecodeError() { return IMG_GetError(); }
-
-bool decodeImage(const std::vector<uint8_t>& bytes, int& width, int& height, std::vector<uint8_t>& rgba) {
-    if (bytes.empty()) return false;
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (!rw) return false;
-    SDL_Surface* loaded = IMG_Load_RW(rw, 1);
-    if (!loaded) return false;
-    if (!SDL_ISPIXELFORMAT_INDEXED(loaded->format->format) && !SDL_HasColorKey(loaded)) {
-        // Straight into the result: one full-size copy fewer while a large picture decodes.
-        width = loaded->w;
-        height = loaded->h;
-        rgba.resize(static_cast<std::size_t>(width) * height * 4);
-        SDL_LockSurface(loaded);
-        const int rc = SDL_ConvertPixels(width, height, loaded->format->format, loaded->pixels, loaded->pitch,
-                                         SDL_PIXELFORMAT_ABGR8888, rgba.data(), width * 4);
-        SDL_UnlockSurface(loaded);
-        SDL_FreeSurface(loaded);
-        return rc == 0;
-    }
-    SDL_Surface* conv = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);  // bytes R,G,B,A
-    SDL_FreeSurface(loaded);
-    if (!conv) return false;
-    width = conv->w;
-    height = conv->h;
-    rgba.resize(static_cast<std::size_t>(width) * height * 4);
-    SDL_LockSurface(conv);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(rgba.data() + static_cast<std::size_t>(y) * width * 4,
-                    static_cast<const uint8_t*>(conv->pixels) + static_cast<std::size_t>(y) * conv->pitch,
-                    static_cast<std::size_t>(width) * 4);
-    SDL_UnlockSurface(conv);
-    SDL_FreeSurface(conv);
-    return true;
-}
 
 namespace {
 

@@ -27,7 +27,9 @@ public:
     // Clears the whole target to black and clips drawing to the view's viewport.
     void beginFrame(const View& view);
 
-    void drawTexture(Texture& texture, const Rect& source, const Affine& world, Size size, Color4B tint) override;
+    // Keeps its own copy of each picture, refreshed when Texture::version() moves on.
+    void drawTexture(Texture& texture, uint64_t version, const Rect& source, const Affine& world, Size size,
+                     Color4B tint) override;
     void fillRect(const Affine& world, Size size, Color4B color) override;
 
     SDL_Renderer* sdl() const { return sdl_; }

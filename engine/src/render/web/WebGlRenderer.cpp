@@ -124,7 +124,8 @@ void WebGlRenderer::quad(GLuint picture, bool blend, const Affine& world, Size s
     }
 }
 
-void WebGlRenderer::drawTexture(Texture& texture, const Rect& source, const Affine& world, Size size, Color4B tint) {
+void WebGlRenderer::drawTexture(Texture& texture, uint64_t, const Rect& source, const Affine& world, Size size,
+                                Color4B tint) {
     if (!buffer_ || clipEmpty_ || tint.a == 0 || source.size.width <= 0.f || source.size.height <= 0.f) return;
     if (!(size.width != 0.f && size.height != 0.f)) return;
     const GLuint picture = gl::textureFor(texture);

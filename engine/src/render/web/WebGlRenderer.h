@@ -30,7 +30,8 @@ public:
     // drawer bound since.
     void flush();
 
-    void drawTexture(Texture& texture, const Rect& source, const Affine& world, Size size, Color4B tint) override;
+    void drawTexture(Texture& texture, uint64_t version, const Rect& source, const Affine& world, Size size,
+                     Color4B tint) override;
     void fillRect(const Affine& world, Size size, Color4B color) override;
 
 private:

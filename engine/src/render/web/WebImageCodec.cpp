@@ -7,6 +7,8 @@
 #define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
 #define STBI_FAILURE_USERMSG
+// As the desktop decoder: a picture that claims a side over 4096 is damaged or not ours.
+#define STBI_MAX_DIMENSIONS 4096
 #include <stb/stb_image.h>
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO
@@ -21,16 +23,19 @@
 
 namespace engine {
 
-std::string imageDecodeError() {
-    const char* why = stbi_failure_reason();
-    return why ? why : "not a picture";
-}
-
-bool decodeImage(const std::vector<uint8_t>& bytes, int& width, int& height, std::vector<uint8_t>& rgba) {
-    if (bytes.empty() || bytes.size() > std::size_t(INT_MAX)) return false;
+bool decodeImage(const std::vector<uint8_t>& bytes, int& width, int& height, std::vector<uint8_t>& rgba,
+                 std::string* why) {
+    if (bytes.empty() || bytes.size() > std::size_t(INT_MAX)) {
+        if (why) *why = bytes.empty() ? "no bytes" : "too large";
+        return false;
+    }
     int w = 0, h = 0, channels = 0;
     stbi_uc* pixels = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 4);
-    if (!pixels) return false;
+    if (!pixels) {
+        const char* reason = stbi_failure_reason();
+        if (why) *why = reason ? reason : "not a picture";
+        return false;
+    }
     width = w;
     height = h;
     rgba.assign(pixels, pixels + static_cast<std::size_t>(w) * h * 4);

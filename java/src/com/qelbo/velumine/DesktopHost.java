@@ -22,6 +22,8 @@ public final class DesktopHost {
 
     private static native void hostLog(String line);
 
+    private static native void hostNotice(String text);
+
     /** Called by the native host after registering hostLog. */
     public static void useHostLog() {
         hostLogs = true;
@@ -37,6 +39,22 @@ public final class DesktopHost {
             hostLogs = false;
             return false;
         }
+    }
+
+    /**
+     * Shows a short notice in the host's window, as a phone's share sheet shows itself; without a
+     * host that takes it, the notice is only logged.
+     */
+    public static void notice(String text) {
+        if (hostLogs) {
+            try {
+                hostNotice(text);
+                return;
+            } catch (UnsatisfiedLinkError e) {
+                // an older host: log it below
+            }
+        }
+        Journal.log("notice: " + text);
     }
 
     /**

@@ -1,10 +1,12 @@
 package jp.tarvenik.library;
 
+import com.qelbo.velumine.DesktopHost;
 import com.qelbo.velumine.Journal;
 import java.io.File;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
+import java.nio.file.Paths;
 import java.nio.file.StandardCopyOption;
 import java.util.ArrayList;
 import java.util.List;
@@ -35,11 +37,18 @@ public class NativeSupport {
      * Shares the picture at imagePath with text. On the desktop the post is kept in the writable
      * folder's "shares" folder (the picture under its own name, the text beside it as NAME.txt),
      * and the finished share is reported from a thread of its own, as a share sheet would.
-     * A picture that cannot be copied is a failed share: nothing is reported.
+     * A picture that cannot be copied is a failed share: nothing is reported. So is a path that
+     * is empty or names no regular file (a folder copies as an empty folder, which is no picture).
+     * Either way a notice in the window says what became of it.
      */
     public static void openTwitter_json(String imagePath, String text) {
         Journal.call("openTwitter_json", imagePath, text);
-        if (!keepPost(imagePath, text)) return;
+        File kept = keepPost(imagePath, text);
+        if (kept == null) {
+            DesktopHost.notice("分享失败：图片没能保存");
+            return;
+        }
+        DesktopHost.notice("分享的图片已保存到\n" + kept.getPath());
         Thread report = new Thread(NativeSupport::onSnsResult, "velumine-share-report");
         synchronized (reports) {
             reports.add(report);
@@ -71,9 +80,14 @@ public class NativeSupport {
         }
     }
 
-    private static boolean keepPost(String imagePath, String text) {
+    /** The kept copy of the picture, or null when it could not be kept. */
+    private static File keepPost(String imagePath, String text) {
         String dir = Journal.folder();
-        if (dir.isEmpty() || imagePath == null) return false;
+        if (dir.isEmpty()) return null;
+        if (imagePath == null || imagePath.isEmpty() || !Files.isRegularFile(Paths.get(imagePath))) {
+            Journal.log("share refused: no picture at \"" + imagePath + "\"");
+            return null;
+        }
         File picture = new File(imagePath);
         File shares = new File(dir, "shares");
         try {
@@ -83,10 +97,10 @@ public class NativeSupport {
             String base = picture.getName().replaceFirst("\\.[^.]*$", "");
             Files.write(new File(shares, base + ".txt").toPath(),
                     (text == null ? "" : text).getBytes(StandardCharsets.UTF_8));
-            return true;
+            return copy;
         } catch (IOException e) {
             Journal.log("share failed: " + e);
-            return false;
+            return null;
         }
     }
 

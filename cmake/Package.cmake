@@ -1,0 +1,19 @@
+# The Debian package: cpack --config build/CPackConfig.cmake -B build/package makes
+# velumine_VERSION_ARCH.deb from what `cmake --install` puts under /usr. Its dependencies are read
+# from the shared libraries the launcher and libvelumine.so link (dpkg-shlibdeps), plus what is
+# loaded at run time and so invisible to it: the font and the JDK's VM.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME velumine)
+set(CPACK_PACKAGE_VENDOR "Velumine")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "casual romance game: collect hearts, open the pages of a love story")
+set(CPACK_PACKAGE_DESCRIPTION "Collect hearts, spend them to open the pages of a love story, read each scene character by character and reach the ending. Texts in Simplified Chinese.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Velumine developers <velumine@localhost>")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libjvm.so lives in the JDK's own folder, where dpkg-shlibdeps finds no package for it.
+get_filename_component(VELUMINE_JVM_DIR ${JAVA_JVM_LIBRARY} DIRECTORY)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${VELUMINE_JVM_DIR})
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "openjdk-17-jre-headless, fonts-wqy-microhei | fonts-noto-cjk, fontconfig")
+include(CPack)

@@ -1,0 +1,81 @@
+#include "engine/core/EngineContext.h"
+
+#include <string>
+
+#include "engine/core/Node.h"
+#include "engine/platform/Audio.h"
+#include "engine/platform/Clock.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/Random.h"
+#include "engine/platform/UserDefault.h"
+
+namespace engine {
+
+EngineContext::EngineContext() = default;
+
+EngineContext::~EngineContext() {
+    // Actions hold their targets; letting go of them may run node destructors, which look for
+    // their world's parts while these are still whole.
+    actions_.clear();
+    scheduler_.clear();
+    events_.clear();
+}
+
+UserDefault& EngineContext::getUserDefault() {
+    if (!settings_) {
+        std::string dir = FileUtils::getInstance()->getWritablePath();
+        settings_ = std::make_unique<UserDefault>(dir + "settings.db");
+    }
+    return *settings_;
+}
+void EngineContext::setUserDefault(std::unique_ptr<UserDefault> store) { settings_ = std::move(store); }
+
+Audio& EngineContext::getAudio() {
+    if (!audio_) audio_ = std::make_unique<RecordingAudio>();
+    return *audio_;
+}
+void EngineContext::setAudio(std::unique_ptr<Audio> audio) { audio_ = std::move(audio); }
+
+Clock& EngineContext::getClock() {
+    if (!clock_) clock_ = std::make_unique<SystemClock>();
+    return *clock_;
+}
+void EngineContext::setClock(std::unique_ptr<Clock> clock) { clock_ = std::move(clock); }
+
+Random& EngineContext::getRandom() {
+    if (!random_) random_ = std::make_unique<SystemRandom>();
+    return *random_;
+}
+void EngineContext::setRandom(std::unique_ptr<Random> random) { random_ = std::move(random); }
+
+void EngineContext::runOnMainThread(std::function<void()> fn) {
+    if (!fn) return;
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    queue_.push_back(std::move(fn));
+}
+
+bool EngineContext::hasQueuedWork() const {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    return !queue_.empty();
+}
+
+void EngineContext::runQueuedWork() {
+    std::vector<std::function<void()>> work;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        work.swap(queue_);
+    }
+    for (auto& fn : work) fn();
+}
+
+void EngineContext::adopt(Node* node, EngineContext& from) {
+    if (!node || &from == this) return;
+    actions_.takeActionsOf(node, from.actions_);
+    if (from.scheduler_.isScheduled(node)) {
+        from.scheduler_.unscheduleUpdate(node);
+        scheduler_.scheduleUpdate(node);
+    }
+    events_.takeListenersOf(node, from.events_);
+}
+
+}  // namespace engine

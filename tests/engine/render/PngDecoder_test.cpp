@@ -1,0 +1,191 @@
+// The picture decoder against formats the content tools may write and against damaged files: a
+// damaged picture must fail at once, never hang, never read past its bytes.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/render/Texture.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Encodes `rows` (already in the file's pixel layout) with libpng's writer.
+Bytes encode(int width, int height, int colour, int depth, bool interlaced, const std::vector<Bytes>& rows,
+             const std::vector<png_color>& palette = {}, const Bytes& trns = {},
+             const png_color_16* trnsColour = nullptr) {
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        ADD_FAILURE() << "the test's encoder failed";
+        return {};
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, size_t n) {
+            auto* o = static_cast<Bytes*>(png_get_io_ptr(p));
+            o->insert(o->end(), data, data + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, width, height, depth, colour, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    if (!trns.empty() || trnsColour)
+        png_set_tRNS(png, info, trns.empty() ? nullptr : trns.data(), static_cast<int>(trns.size()), trnsColour);
+    std::vector<png_bytep> pointers;
+    for (const Bytes& r : rows) pointers.push_back(const_cast<png_bytep>(r.data()));
+    png_set_rows(png, info, pointers.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+struct FormatCase {
+    const char* name;
+    Bytes file;
+    Bytes wantRgba;  // 2 x 2 pixels, R G B A each
+};
+
+std::vector<FormatCase> formatCases() {
+    const std::vector<png_color> palette = {{255, 0, 0}, {0, 0, 255}};
+    const png_color_16 keyGrey = {0, 0, 0, 0, 0x80};
+    return {
+        {"rgba 8",
+         encode(2, 2, PNG_COLOR_TYPE_RGBA, 8, false, {{1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14, 15, 16}}),
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+        {"rgb 8, opaque",
+         encode(2, 2, PNG_COLOR_TYPE_RGB, 8, false, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}),
+         {1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255}},
+        {"palette 1-bit with transparency",
+         encode(2, 2, PNG_COLOR_TYPE_PALETTE, 1, false, {{0x40}, {0x80}}, palette, {255, 0}),
+         {255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 0, 255, 0, 0, 255}},
+        {"grey 2-bit",
+         encode(2, 2, PNG_COLOR_TYPE_GRAY, 2, false, {{0x1b}, {0xe4}}),  // 0 1 / 3 2
+         {0, 0, 0, 255, 85, 85, 85, 255, 255, 255, 255, 255, 170, 170, 170, 255}},
+        {"grey 8 with a transparent key",
+         encode(2, 2, PNG_COLOR_TYPE_GRAY, 8, false, {{0x80, 0x10}, {0x10, 0x80}}, {}, {}, &keyGrey),
+         {128, 128, 128, 0, 16, 16, 16, 255, 16, 16, 16, 255, 128, 128, 128, 0}},
+        {"grey-alpha 16, interlaced",
+         encode(2, 2, PNG_COLOR_TYPE_GRAY_ALPHA, 16, true,
+                {{0x12, 0x34, 0xff, 0xff, 0xab, 0xcd, 0x80, 0x00}, {0x00, 0x00, 0x00, 0x00, 0xff, 0xff, 0x40, 0x00}}),
+         {0x12, 0x12, 0x12, 0xff, 0xab, 0xab, 0xab, 0x80, 0, 0, 0, 0, 0xff, 0xff, 0xff, 0x40}},
+    };
+}
+
+TEST(PngDecoder, EveryFormatDecodesToStraightRgba) {
+    for (const FormatCase& c : formatCases()) {
+        SCOPED_TRACE(c.name);
+        int w = 0, h = 0;
+        Bytes rgba;
+        std::string why;
+        ASSERT_TRUE(engine::decodeImage(c.file, w, h, rgba, &why)) << why;
+        EXPECT_EQ(w, 2);
+        EXPECT_EQ(h, 2);
+        EXPECT_EQ(rgba, c.wantRgba);
+    }
+}
+
+Bytes readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+uint32_t be32(const Bytes& b, size_t at) {
+    return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
+
+struct Chunk {
+    size_t at;  // offset of its length field
+    uint32_t length;
+    std::string type;
+};
+
+std::vector<Chunk> chunksOf(const Bytes& file) {
+    std::vector<Chunk> chunks;
+    for (size_t at = 8; at + 12 <= file.size();) {
+        Chunk c{at, be32(file, at), std::string(file.begin() + at + 4, file.begin() + at + 8)};
+        chunks.push_back(c);
+        at += 12 + c.length;
+    }
+    return chunks;
+}
+
+// Every bit of every chunk's length field flipped, in the shipped pictures that once hung the game:
+// a length that runs past the end of the file before the picture is complete is an error.
+TEST(PngDecoder, ChunkLengthsPastTheEndFailInsteadOfHanging) {
+    for (const char* name : {"btn_restart_pressed.png", "btn_close_pressed.png"}) {
+        SCOPED_TRACE(name);
+        const Bytes good = readFile(std::string(VELUMINE_SOURCE_DIR) + "/res/" + name);
+        ASSERT_FALSE(good.empty());
+        int w0 = 0, h0 = 0;
+        Bytes want;
+        ASSERT_TRUE(engine::decodeImage(good, w0, h0, want));
+        const std::vector<Chunk> chunks = chunksOf(good);
+        ASSERT_GE(chunks.size(), 3u);
+        size_t lastData = 0;
+        for (size_t i = 0; i < chunks.size(); ++i)
+            if (chunks[i].type == "IDAT") lastData = i;
+        int failed = 0;
+        for (size_t i = 0; i < chunks.size(); ++i) {
+            for (int bit = 0; bit < 32; ++bit) {
+                Bytes bad = good;
+                bad[chunks[i].at + 3 - bit / 8] ^= uint8_t(1u << (bit % 8));
+                const uint32_t length = be32(bad, chunks[i].at);
+                int w = 0, h = 0;
+                Bytes rgba;
+                std::string why;
+                const bool ok = engine::decodeImage(bad, w, h, rgba, &why);
+                failed += !ok;
+                const bool pastTheEnd = chunks[i].at + 12 + uint64_t(length) > bad.size();
+                if (i <= lastData && pastTheEnd) {
+                    EXPECT_FALSE(ok) << chunks[i].type << " length " << length;
+                }
+                if (ok) {  // a damage after the picture data changes nothing
+                    EXPECT_EQ(w, w0);
+                    EXPECT_EQ(h, h0);
+                } else {
+                    EXPECT_FALSE(why.empty());
+                }
+            }
+        }
+        EXPECT_GT(failed, 0);
+    }
+}
+
+TEST(PngDecoder, DamagedFilesFailWithAReason) {
+    const Bytes good = readFile(std::string(VELUMINE_SOURCE_DIR) + "/res/btn_restart_pressed.png");
+    ASSERT_GT(good.size(), 100u);
+    const Bytes wide = encode(5000, 1, PNG_COLOR_TYPE_GRAY, 8, false, {Bytes(5000, 7)});
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"signature only", Bytes(good.begin(), good.begin() + 8)},
+        {"cut inside the header", Bytes(good.begin(), good.begin() + 20)},
+        {"cut halfway", Bytes(good.begin(), good.begin() + good.size() / 2)},
+        {"not a PNG", Bytes{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}},
+        {"wider than any picture", wide},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int w = 5, h = 6;
+        Bytes rgba = {1};
+        std::string why;
+        EXPECT_FALSE(engine::decodeImage(c.bytes, w, h, rgba, &why));
+        EXPECT_FALSE(why.empty());
+        EXPECT_EQ(w, 5);  // untouched on failure
+        EXPECT_EQ(h, 6);
+        EXPECT_EQ(rgba, Bytes{1});
+    }
+}
+
+}  // namespace
