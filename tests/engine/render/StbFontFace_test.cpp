@@ -13,7 +13,7 @@
 
 #include "render/FontFace.h"
 #include "render/LineBreaks.h"
-#include "render/StbFontFace.h"
+#include "render/web/StbFontFace.h"
 
 namespace {
 

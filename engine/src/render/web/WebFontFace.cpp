@@ -3,7 +3,7 @@
 #include <emscripten/emscripten.h>
 
 #include "../FontFace.h"
-#include "../StbFontFace.h"
+#include "StbFontFace.h"
 
 // Draws one character with the browser's sans-serif font at `px` pixels, its baseline `ascent`
 // pixels from the top, into a box `width` x `height`; copies the glyph coverage into `out`

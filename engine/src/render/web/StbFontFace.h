@@ -1,5 +1,6 @@
-// A FontFace on stb_truetype, for back ends without FreeType (the browser). Private to
-// engine/src/render.
+// A FontFace on stb_truetype, for the browser (no FreeType there). Nothing in it is the
+// browser's own, so the desktop's tests build it too and hold it to SDL_ttf. Private to
+// engine/src/render/web.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "FontFace.h"
+#include "../FontFace.h"
 
 namespace engine {
 
