@@ -34,6 +34,9 @@ std::string formatTime(float seconds) {
 }
 
 int32_t coolDownLeft(int32_t stamp, int32_t now) {
+    // The wall clock stops at its last 32-bit second: an hour that would end past it never ends,
+    // so it ends at once.
+    if (static_cast<int64_t>(stamp) + kCoolDownSeconds > std::numeric_limits<int32_t>::max()) return 0;
     const int64_t ahead = static_cast<int64_t>(stamp) - now;
     if (ahead > kCoolDownSeconds) return kCoolDownSeconds;
     const int64_t left = ahead + kCoolDownSeconds;

@@ -58,7 +58,8 @@ constexpr int32_t kCoolDownSeconds = 3600;
 std::string formatTime(float seconds);
 
 // Seconds of cool-down left at `now` (may be 0 or less: over). A stamp more than an hour ahead of
-// the clock cannot come from a clock merely set back: it counts as now.
+// the clock cannot come from a clock merely set back: it counts as now. A cool-down whose hour
+// would end past the clock's last second (2038-01-19) is over at once.
 int32_t coolDownLeft(int32_t stamp, int32_t now);
 
 // The main screen opens: picks up a running bonus with the seconds it had left (clamped to

@@ -14,18 +14,25 @@ namespace ShareShot {
 
 namespace {
 
-// The path to hand over after a failed write: an older picture of the same name must not be
-// posted in place of the one the player meant to share.
-std::string pathNamingNoFile(const std::string& fullPath) {
+// After a failed write: whether the path may still be handed over. An older picture of the
+// same name must not be posted in place of the one the player meant to share, so it goes; if it
+// cannot, nothing is shared. Anything else in the way (a folder) names no picture, and the Java
+// side refuses it.
+bool mayHandOver(const std::string& fullPath) {
     std::error_code ec;
     std::filesystem::remove(fullPath, ec);
     if (!std::filesystem::exists(fullPath, ec) && !ec) {
         engine::log("share: \"%s\" was not written; sharing without a picture", fullPath.c_str());
-        return fullPath;
+        return true;
+    }
+    if (!std::filesystem::is_regular_file(fullPath, ec)) {
+        engine::log("share: \"%s\" was not written and what stands in its place cannot be removed; "
+                    "sharing without a picture", fullPath.c_str());
+        return true;
     }
     engine::log("share: \"%s\" was not written and an older picture of that name cannot be removed; "
-                "sharing without a picture", fullPath.c_str());
-    return "";
+                "nothing shared", fullPath.c_str());
+    return false;
 }
 
 }  // namespace
@@ -51,8 +58,10 @@ bool share(engine::Node* node, int chapter, const std::string& message) {
     target->end();
     target->saveToFile(pictureName(chapter),
                        [message](engine::RenderTexture*, const std::string& fullPath, bool saved) {
-                           const std::string path = saved ? fullPath : pathNamingNoFile(fullPath);
-                           NativeSupport::openTwitter_json(path.c_str(), message.c_str());
+                           // The full path, also after a failed write: the Java side finds no
+                           // picture there and reports no share.
+                           if (saved || mayHandOver(fullPath))
+                               NativeSupport::openTwitter_json(fullPath.c_str(), message.c_str());
                        });
     return true;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/Director.h"
+#include "engine/core/DrawList.h"
 #include "engine/core/Renderer.h"
 #include "engine/core/Scene.h"
 #include "engine/core/View.h"
@@ -115,27 +116,18 @@ struct Draw {
     engine::Color4B tint;  // the tint, or the box's colour
 };
 
-SDL_Rect pixelRect(const engine::Affine& world, engine::Size size) {
-    engine::Vec2 a = world.apply({0, 0}), b = world.apply({size.width, size.height});
+// The SDL rectangles of one recorded draw, picture or filled box.
+Draw toSdl(const engine::DrawList::Call& c) {
+    const engine::Rect& s = c.source;
+    engine::Vec2 a = c.world.apply({0, 0}), b = c.world.apply({c.size.width, c.size.height});
     int x0 = int(std::floor(std::min(a.x, b.x) + 0.5f)), x1 = int(std::floor(std::max(a.x, b.x) + 0.5f));
     int y0 = int(std::floor(kH - std::max(a.y, b.y) + 0.5f)), y1 = int(std::floor(kH - std::min(a.y, b.y) + 0.5f));
-    return {x0, y0, x1 - x0, y1 - y0};
+    if (!c.texture) return {nullptr, {}, {x0, y0, x1 - x0, y1 - y0}, c.color};
+    return {c.texture,
+            {int(s.origin.x), int(s.origin.y), int(s.size.width), int(s.size.height)},
+            {x0, y0, x1 - x0, y1 - y0},
+            c.color};
 }
-
-class RecordingRenderer : public engine::Renderer {
-public:
-    std::vector<Draw> draws;
-    void drawTexture(engine::Texture& t, uint64_t, const engine::Rect& s, const engine::Affine& world,
-                     engine::Size size, engine::Color4B tint) override {
-        draws.push_back({&t,
-                         {int(s.origin.x), int(s.origin.y), int(s.size.width), int(s.size.height)},
-                         pixelRect(world, size),
-                         tint});
-    }
-    void fillRect(const engine::Affine& world, engine::Size size, engine::Color4B color) override {
-        draws.push_back({nullptr, {}, pixelRect(world, size), color});
-    }
-};
 
 struct EngineFrame {
     std::unique_ptr<engine::Canvas> canvas;
@@ -219,11 +211,13 @@ struct BareFrame {
 };
 
 std::vector<Draw> recordScreen(EngineFrame& e) {
-    RecordingRenderer rec;
+    engine::DrawList rec;
     e.director->setRenderer(&rec);
     e.director->drawScene();
     e.director->setRenderer(&e.canvas->renderer());
-    return rec.draws;
+    std::vector<Draw> draws;
+    for (const auto& c : rec.calls()) draws.push_back(toSdl(c));
+    return draws;
 }
 
 void BM_FrameSceneGraph(benchmark::State& state) {

@@ -10,7 +10,9 @@
 #   velumine_bridge   the Java boundary (the only layer with <jni.h>)    sees the whole engine API
 #
 # What the include paths cannot refuse (system headers such as <sqlite3.h> or <nlohmann/json.hpp>
-# are always reachable) is checked by cmake/CheckIncludes.cmake, which runs as part of the build.
+# are always reachable, and a relative path reaches any file) is checked by
+# cmake/CheckIncludes.cmake, which runs as part of the build: each quoted include judged by the file
+# it resolves to, each library by a table of the folders that may include it.
 
 set(VELUMINE_HEADER_VIEWS ${CMAKE_BINARY_DIR}/header_views)
 
@@ -30,10 +32,12 @@ function(velumine_layer name)
   add_dependencies(${name} velumine_include_check)
 endfunction()
 
-# The include check: reruns whenever a source or header of the engine or the game changes.
+# The include check: reruns whenever a source or header of the engine, the game or a host changes.
 file(GLOB_RECURSE VELUMINE_CHECKED_FILES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/engine/*.h ${CMAKE_SOURCE_DIR}/engine/*.cpp
-  ${CMAKE_SOURCE_DIR}/Classes/*.h ${CMAKE_SOURCE_DIR}/Classes/*.cpp)
+  ${CMAKE_SOURCE_DIR}/Classes/*.h ${CMAKE_SOURCE_DIR}/Classes/*.cpp
+  ${CMAKE_SOURCE_DIR}/desktop/*.h ${CMAKE_SOURCE_DIR}/desktop/*.cpp
+  ${CMAKE_SOURCE_DIR}/web/*.h ${CMAKE_SOURCE_DIR}/web/*.cpp)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/include_check.stamp
   COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/CheckIncludes.cmake
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/include_check.stamp

@@ -1,5 +1,7 @@
 #include "Host.h"
 
+#include "WindowSystem.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <dlfcn.h>
@@ -35,6 +37,8 @@ constexpr const char* kLogFile = "velumine.log";
 constexpr const char* kMuteFile = "launcher.conf";  // the launcher's own settings, apart from the game's
 constexpr const char* kCannotSave = "进度暂时无法保存：数据文件夹写不进去";
 constexpr const char* kIconFile = "res/icon.png";  // under the content root
+// How long a switch to or from fullscreen may take the window system before it counts as refused.
+constexpr double kFullscreenSettleSeconds = 0.5;
 constexpr float kHeadlessWidth = 640.f, kHeadlessHeight = 1136.f;
 constexpr float kWindowWidth = 450.f, kWindowHeight = 800.f;
 // Below this the game's smallest texts fall under about 11 pixels and blur.
@@ -114,6 +118,9 @@ void Host::setUpServices() {
         recorder_ = recorder.get();
         director->setAudio(std::move(recorder));
     }
+    // Only a script reads the sounds ("print sounds", and the driver turns this on); without one
+    // they would pile up all session.
+    recorder_->setRecording(!options_.script.empty());
 }
 
 void Host::startLogFile() {
@@ -227,9 +234,46 @@ void Host::toggleFullscreen() {
         return;
     }
     // The desktop's own resolution: no mode switch, the canvas is letter-boxed as in a window.
-    Uint32 want = isFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
-    if (SDL_SetWindowFullscreen(window, want) != 0) engine::log("launcher: fullscreen: %s", SDL_GetError());
-    engine::Director::getInstance()->getOpenGLView()->setFrameSize(canvas_->pixelSize());
+    const bool entering = !isFullscreen();
+    if (entering) SDL_GetWindowSize(window, &windowedWidth_, &windowedHeight_);
+    if (SDL_SetWindowFullscreen(window, entering ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        engine::log("launcher: fullscreen: %s", SDL_GetError());
+    // Without a window manager nothing puts the window back to its size: say it again.
+    if (!entering && windowedWidth_ > 0) SDL_SetWindowSize(window, windowedWidth_, windowedHeight_);
+    syncFrameSize();
+    fullscreenSettling_ = kFullscreenSettleSeconds;
+}
+
+void Host::syncFrameSize() {
+    auto* director = engine::Director::getInstance();
+    director->getOpenGLView()->setFrameSize(canvas_->pixelSize());
+    director->requestRedraw();
+}
+
+// SDL takes a switch as made when it asks for it; the window system may make it later (a window
+// manager resizes the window, and SDL hears of it), or never (there is none: the window keeps its
+// size, and the game would draw for the whole screen into it). So the size is read again each
+// frame until the window system agrees with SDL; if it has not within a moment, the switch did
+// not happen, and the window stays a window of the size it really has.
+void Host::settleFullscreen(double dt) {
+    auto* window = static_cast<SDL_Window*>(canvas_->nativeWindow());
+    const std::optional<PixelSize> real = realWindowSize(window);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (!real || *real == PixelSize{w, h}) {
+        fullscreenSettling_ = 0.0;
+        syncFrameSize();
+        return;
+    }
+    fullscreenSettling_ -= dt;
+    if (fullscreenSettling_ > 0.0) return;
+    if (isFullscreen()) {
+        engine::log("launcher: fullscreen: the window system did not resize the window (no window manager?); "
+                    "staying in a window");
+        SDL_SetWindowFullscreen(window, 0);
+    }
+    SDL_SetWindowSize(window, real->width, real->height);
+    syncFrameSize();
 }
 
 bool Host::pressKey(const std::string& name) {
@@ -353,13 +397,16 @@ int Host::runWindowLoop() {
         double dt = std::min(seconds(now - last), kLongestFrame);
         last = now;
         advanceClock(dt);
+        if (fullscreenSettling_ > 0.0) settleFullscreen(dt);
         notices_->advance(static_cast<float>(dt));
         director->mainLoop(static_cast<float>(dt));
 
         const double interval = director->getAnimationInterval();
         nextFrame_ += std::chrono::duration_cast<steady_clock::duration>(std::chrono::duration<double>(interval));
-        // A toast over the game moves too, though the game does not know of it.
-        const double quiet = std::min(notices_->quietFor(), director->quietFor());
+        // A toast over the game moves too, though the game does not know of it; so does a window
+        // that has not settled its fullscreen size yet.
+        const double quiet =
+            fullscreenSettling_ > 0.0 ? 0.0 : std::min(notices_->quietFor(), director->quietFor());
         if (quiet > interval) {
             // Nothing moves until `quiet` has passed: sleep until then or the next event.
             const auto deadline = std::isinf(quiet) ? steady_clock::time_point::max()

@@ -108,6 +108,9 @@ private:
     void startLogFile();
     void setWindowIcon();
     void toggleFullscreen();
+    // Follows a switch to or from fullscreen until the window system has made it (see Host.cpp).
+    void settleFullscreen(double dt);
+    void syncFrameSize();
     void toggleMute();
 
     Options options_;
@@ -121,6 +124,8 @@ private:
     engine::RecordingAudio* recorder_ = nullptr;    // owned by the director (headless) or by ownedRecorder_
     std::unique_ptr<engine::RecordingAudio> ownedRecorder_;
     std::unique_ptr<Notices> notices_ = std::make_unique<Notices>();
+    int windowedWidth_ = 0, windowedHeight_ = 0;  // the window's size before it went fullscreen
+    double fullscreenSettling_ = 0.0;            // seconds left to wait for the window system
     std::unique_ptr<MuteSetting> mute_;  // made with the services, once the data folder is known
     MuteGate* muteGate_ = nullptr;       // owned by the director's audio; null without a sound device
     bool background_ = false;   // the window is minimised or hidden

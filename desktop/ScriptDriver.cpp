@@ -84,6 +84,7 @@ int ScriptDriver::run(std::istream& in) {
 }
 
 void ScriptDriver::begin(std::istream& in) {
+    host_.recordedAudio().setRecording(true);  // for "print sounds"
     in_ = &in;
     lineNo_ = 0;
     pendingFrames_ = 0;

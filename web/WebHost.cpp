@@ -10,6 +10,7 @@
 #include "EntryPoints.h"
 #include "Options.h"
 #include "PageLog.h"
+#include "TeeAudio.h"
 #include "bridge/web/CallJournal.h"
 #include "engine/core/Director.h"
 #include "engine/core/View.h"
@@ -108,9 +109,19 @@ void WebHost::setUpServices() {
         director->setClock(std::make_unique<engine::SystemClock>());
         director->setRandom(std::make_unique<engine::SystemRandom>());
     }
-    auto recorder = std::make_unique<engine::RecordingAudio>();
-    recorder_ = recorder.get();
-    director->setAudio(std::move(recorder));
+    // A page played by hand sounds through Web Audio (from the first touch on) and writes its
+    // sounds down too; a script plays by a headless run's rules, silent. A browser without Web
+    // Audio plays on without sound, which the console says.
+    std::unique_ptr<engine::Audio> player = scripted() ? nullptr : engine::createWebAudio();
+    if (player) {
+        ownedRecorder_ = std::make_unique<engine::RecordingAudio>();
+        recorder_ = ownedRecorder_.get();
+        director->setAudio(std::make_unique<desktop::TeeAudio>(std::move(player), *recorder_));
+    } else {
+        auto recorder = std::make_unique<engine::RecordingAudio>();
+        recorder_ = recorder.get();
+        director->setAudio(std::move(recorder));
+    }
 }
 
 bool WebHost::start(std::string& error) {

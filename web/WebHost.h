@@ -94,7 +94,8 @@ private:
     std::unique_ptr<engine::Application> app_;
     std::unique_ptr<engine::Canvas> canvas_;
     engine::VirtualClock* clock_ = nullptr;       // owned by the director; null when real
-    engine::RecordingAudio* recorder_ = nullptr;  // owned by the director or by the tee in front
+    engine::RecordingAudio* recorder_ = nullptr;  // owned by the director or by ownedRecorder_
+    std::unique_ptr<engine::RecordingAudio> ownedRecorder_;  // behind the tee of a page with sound
     std::optional<engine::LogCapture> log_;        // a script's `print log`
     PageLogStream scriptOut_{false};
     PageLogStream scriptErr_{true};

@@ -3,8 +3,10 @@
 // the page's animation frames. The page's input and lifecycle come in through the velumine_*
 // functions below.
 #include <emscripten.h>
+#include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,8 +27,48 @@ EM_JS(void, velumine_page_fatal, (const char* text), {
     else console.error(message);
 });
 
-EM_BOOL onAnimationFrame(double nowMs, void*) {
-    return host && host->animationFrame(nowMs) ? EM_TRUE : EM_FALSE;
+// The player's game runs on animation frames. A script runs on timers instead: as fast as its
+// slices allow, and on in a tab that is not shown (its review opens the store in a new tab, and
+// a hidden tab gets no animation frames). One loop at a time.
+enum class Loop { None, Frames, Timer };
+Loop loop = Loop::None;
+intptr_t generation = 0;  // a loop whose number is not this one has been replaced: it stops
+
+void* current() { return reinterpret_cast<void*>(generation); }
+bool replaced(void* mine) { return reinterpret_cast<intptr_t>(mine) != generation; }
+
+EM_BOOL onAnimationFrame(double nowMs, void* mine);
+EM_BOOL onTimer(double nowMs, void* mine);
+
+void runLoop() {
+    Loop want = host->scriptRunning() ? Loop::Timer : Loop::Frames;
+    if (loop == want) return;
+    loop = want;
+    ++generation;
+    if (want == Loop::Timer) emscripten_set_timeout_loop(onTimer, 0, current());
+    else emscripten_request_animation_frame_loop(onAnimationFrame, current());
+}
+
+EM_BOOL onAnimationFrame(double nowMs, void* mine) {
+    if (replaced(mine)) return EM_FALSE;
+    if (host->scriptRunning()) {
+        runLoop();
+        return EM_FALSE;
+    }
+    if (host->animationFrame(nowMs)) return EM_TRUE;
+    loop = Loop::None;
+    return EM_FALSE;
+}
+
+EM_BOOL onTimer(double nowMs, void* mine) {
+    if (replaced(mine)) return EM_FALSE;
+    if (!host->animationFrame(nowMs)) {
+        loop = Loop::None;  // the run has ended (quit or an error line)
+        return EM_FALSE;
+    }
+    if (host->scriptRunning()) return EM_TRUE;
+    runLoop();  // the game goes on live
+    return EM_FALSE;
 }
 
 }  // namespace
@@ -48,7 +90,10 @@ EMSCRIPTEN_KEEPALIVE void velumine_key(const char* name) {
 // scripts); 1 when it will run, else 0 with the reason on the page's log.
 EMSCRIPTEN_KEEPALIVE int velumine_script(const char* text) {
     std::string error;
-    if (host && text && host->runScript(text, error)) return 1;
+    if (host && text && host->runScript(text, error)) {
+        runLoop();
+        return 1;
+    }
     web::appendPageLog("error: " + (host ? error : std::string("the game has not started")), true);
     return 0;
 }
@@ -81,6 +126,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     host = owner.get();
-    emscripten_request_animation_frame_loop(onAnimationFrame, nullptr);
+    runLoop();
     return 0;
 }

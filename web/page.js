@@ -19,6 +19,8 @@
   const velumine = (window.velumine = {
     log: [],
     failed: null,
+    // A test run: the Java side's calls open no tab and download nothing (bridge/web/NativeSupport).
+    scripted: !!scriptFile,
     // More script lines once the page's script has ended (?script= pages only); true when taken.
     runScript(text) {
       return started && Module.ccall('velumine_script', 'number', ['string'], [text]) === 1;
@@ -119,22 +121,21 @@
     return new Uint8Array(await response.arrayBuffer());
   }
 
-  // The drawing buffer follows the element at the device pixel ratio. A script keeps the
-  // headless run's 640 x 1136, and the element is fitted to that shape, so that pointers after
-  // the script still map onto the buffer.
+  // The element takes the largest 640 x 1136 box the viewport holds, centred (the page's colour
+  // shows around it), and its drawing buffer has that box's device pixels, so the game is sharp
+  // at the device pixel ratio and draws no bars of its own. A script keeps the headless run's
+  // 640 x 1136 buffer in the same box.
   function sizeCanvas() {
-    if (scriptFile) {
-      const scale = Math.min(window.innerWidth / 640, window.innerHeight / 1136);
-      const w = 640 * scale, h = 1136 * scale;
-      Object.assign(canvas.style, {
-        width: w + 'px', height: h + 'px',
-        left: (window.innerWidth - w) / 2 + 'px', top: (window.innerHeight - h) / 2 + 'px',
-      });
-      return;
-    }
+    const scale = Math.min(window.innerWidth / 640, window.innerHeight / 1136);
+    const w = Math.max(1, Math.floor(640 * scale)), h = Math.max(1, Math.floor(1136 * scale));
+    Object.assign(canvas.style, {
+      width: w + 'px', height: h + 'px',
+      left: Math.floor((window.innerWidth - w) / 2) + 'px', top: Math.floor((window.innerHeight - h) / 2) + 'px',
+    });
+    if (scriptFile) return;
     const ratio = window.devicePixelRatio || 1;
-    const width = Math.max(1, Math.round(canvas.clientWidth * ratio));
-    const height = Math.max(1, Math.round(canvas.clientHeight * ratio));
+    const width = Math.max(1, Math.round(w * ratio));
+    const height = Math.max(1, Math.round(h * ratio));
     if (canvas.width === width && canvas.height === height) return;
     canvas.width = width;
     canvas.height = height;
@@ -187,6 +188,30 @@
   document.addEventListener('gesturestart', (event) => event.preventDefault());
 
   window.addEventListener('resize', sizeCanvas);
+
+  // The settings store says whether the browser keeps what it writes: private browsing or
+  // storage switched off refuse it, and the game plays on in memory. The player is told in a
+  // band at the top that a tap puts away; it goes by itself once a save works again.
+  let notice = null;
+  window.addEventListener('velumine-storage', (event) => {
+    const kept = event.detail && event.detail.kept;
+    if (kept) {
+      if (notice) notice.style.display = 'none';
+      return;
+    }
+    if (!notice) {
+      notice = document.createElement('div');
+      notice.id = 'velumine-notice';
+      notice.setAttribute('role', 'status');
+      notice.textContent = '此浏览器不保存游戏进度。Progress will not be kept in this browser.';
+      notice.style.cssText = 'position:fixed;left:0;right:0;top:0;padding:8px 12px;font-size:14px;' +
+        'text-align:center;background:#2a1a1c;color:#f6d4d8;border-bottom:1px solid #f2a7b0;z-index:2';
+      notice.addEventListener('pointerdown', () => { notice.style.display = 'none'; });
+      document.body.appendChild(notice);
+    }
+    notice.style.display = 'block';
+    console.warn('storage: ' + (event.detail && event.detail.reason));
+  });
 
   if (!hasWebGL()) {
     window.velumineFatal('此浏览器无法运行这个游戏（不支持 WebGL）。This browser cannot run the game: WebGL is not available.');

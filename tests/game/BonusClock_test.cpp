@@ -218,6 +218,39 @@ TEST(BonusClock, DamagedValuesStillEndOnTime) {
     EXPECT_TRUE(back.changes.back().saveStamp && back.changes.back().flush);
 }
 
+// The wall clock stops at the last 32-bit second. A cool-down whose hour would end past it ends
+// at once (else it froze for ever); one whose hour ends on that second still runs its hour.
+TEST(BonusClock, ACoolDownRunningPastTheClocksEndEndsAtOnce) {
+    constexpr int32_t kEnd = std::numeric_limits<int32_t>::max();
+    struct Case {
+        const char* what;
+        int32_t stamp, now;
+        int32_t left;  // at `now`
+    } cases[] = {
+        {"the hour ends on the clock's last second", kEnd - 3600, kEnd - 3600, 3600},
+        {"the hour ends a second past it", kEnd - 3599, kEnd - 3599, 0},
+        {"started on the last second", kEnd, kEnd, 0},
+        {"started before, the clock stopped since", kEnd - 10, kEnd, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(BonusClock::coolDownLeft(c.stamp, c.now), c.left);
+        const BonusStep restored = BonusClock::restore({false, true, 0.f, c.stamp}, c.now);
+        EXPECT_EQ(restored.state.locked, c.left > 0);
+        // Stepped with the clock stuck at its end, every cool-down is over within a tick.
+        BonusState s = restored.state;
+        for (int tick = 0; tick < 2 && s.locked; ++tick) s = BonusClock::step(s, 1.f, kEnd).state;
+        EXPECT_FALSE(s.locked);
+    }
+    // A bonus that runs out once the clock has stopped leaves no frozen cool-down behind.
+    BonusStep started = BonusClock::start(BonusState{}, kEnd - 30).step;
+    BonusState s = started.state;
+    for (int tick = 0; tick < 60; ++tick) s = BonusClock::step(s, 1.f, kEnd).state;
+    ASSERT_FALSE(s.on);
+    s = BonusClock::step(s, 1.f, kEnd).state;
+    EXPECT_FALSE(s.locked);
+}
+
 }  // namespace
 
 // The window sleeps quietFor() between frames on a still main screen: stepped that way, the bonus

@@ -15,6 +15,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -38,6 +39,10 @@
 #include "engine/ui/Text.h"
 
 namespace {
+
+// A layout that reads well and holds none of its screen's widgets: what a missing or damaged
+// shipped layout can no longer give, since those give way to their built-in copies.
+const std::string kBareLayout = R"({"version": 1, "root": {"type": "Node", "name": "bare"}})";
 
 class DamagedContentTest : public harness::GameTest {
 protected:
@@ -178,13 +183,13 @@ TEST_F(DamagedContentTest, CollectionScreenWithoutItsHeartPanelMakesNoHeartsAndC
     struct Case {
         const char* what;
         bool hasReturnButton;  // the layout is there, only without Panel_user
-    } cases[] = {{"layout without Panel_user", true}, {"layout missing", false}};
+    } cases[] = {{"layout without Panel_user", true}, {"layout with nothing in it", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         resetDirector();
         OssanController::destroyInstance();
         if (c.hasReturnButton) useGameFixture("no_heart_panel");
-        else useChangedContent({{"scene/GetScene.csb", std::nullopt}});
+        else useChangedContent({{"scene/GetScene.csb", kBareLayout}});
         openCollection(60);  // twelve hearts owed
         EXPECT_EQ(store().ossanCount, 0);
         wait(7.f);  // past a spawn time
@@ -228,11 +233,11 @@ TEST_F(DamagedContentTest, StoryReaderWithoutAButtonToTapGoesOnWithATapAnywhere)
     const std::string story =
         R"([{"scene_no": 0, "no": 1, "msg": "一二"}, {"scene_no": 0, "no": 2, "msg": "三"}])";
     for (bool layoutMissing : {true, false}) {
-        SCOPED_TRACE(layoutMissing ? "layout missing" : "a go-on button with neither size nor picture");
+        SCOPED_TRACE(layoutMissing ? "layout with nothing in it" : "a go-on button with neither size nor picture");
         resetDirector();
         settings().set(keys::kStoryScene, 0);
         if (layoutMissing) {
-            useChangedContent({{"scene/StoryScene.csb", std::nullopt}, {"json/story.json", story}});
+            useChangedContent({{"scene/StoryScene.csb", kBareLayout}, {"json/story.json", story}});
         } else {
             useChangedContent({{"json/story.json", story}});
             useContent(harness::fixturesDir() + "/game/boxless_button",
@@ -404,6 +409,94 @@ TEST_P(ContentDamage, TheTourGoesOnAndEveryScreenCanBeLeft) {
     EXPECT_TRUE(playUntil([&] { return on("GameScene"); }, 2.f)) << "the collection screen could not be left";
 }
 
+// Every shipped layout damaged each way: its built-in copy stands in, with one log line each time
+// it is read, and the whole game is played by widget names alone: the review dialog answered, a
+// page read, the history and the collection screens left, the ending titles shown, and the story
+// restarted from the ending.
+class LayoutDamage : public ContentDamage {
+protected:
+    // Taps the button at `path`, which must be there with a box to tap.
+    void tapNamed(const char* path) {
+        engine::Button* b = button(path);
+        ASSERT_NE(b, nullptr) << path << " is missing";
+        tap(b);
+    }
+    // Reads the story reader's scene through by its go-on button.
+    bool readThrough(const char* next) {
+        return playUntil([&] { return on(next); }, 300.f, 0.1f, [&] {
+            auto* b = dynamic_cast<engine::Button*>(find("Panel_ui/btn"));
+            if (b && b->isTouchEnabled()) tap(b);
+        });
+    }
+};
+
+TEST_P(LayoutDamage, ItsBuiltInCopyStandsInAndEveryScreenIsLeftByName) {
+    const std::string name = std::filesystem::path(GetParam().file).filename().string();
+    useChangedContent({{GetParam().file, damaged(GetParam())}});
+    logs().take();
+    saveKey(keys::kStoryScene, 1);
+    saveKey(keys::kNowExp, 36);
+    saveKey(keys::kReviewCount, 5);
+    saveKey(keys::kMoney, 5.0);
+
+    show(LogoScene::createScene());
+    ASSERT_TRUE(playUntil([&] { return on("GameScene"); }, 5.f));
+    ASSERT_TRUE(playUntil([&] { return find("btn_no") != nullptr; }, 1.f)) << "no review dialog";
+    tapNamed("btn_no");
+    ASSERT_TRUE(playUntil([&] { return find("btn_no") == nullptr; }, 2.f)) << "the dialog stays";
+    tapNamed("Panel_ui/btn_story");
+    tapNamed("Panel_ui/btn_story");  // 42: the first page
+    drawnFrame();
+    ASSERT_EQ(store().nowExp, 42);
+    tapNamed("TextLayer/btn_next");
+    EXPECT_EQ(find("TextLayer"), nullptr);
+
+    tapNamed("Panel_ui/btn_history");
+    ASSERT_TRUE(playUntil([&] { return on("HistoryScene"); }, 2.f));
+    tapNamed("Panel_ui/btn_return");
+    ASSERT_TRUE(playUntil([&] { return on("GameScene"); }, 2.f)) << "the history could not be left";
+    tapNamed("Panel_ui/btn_get");
+    ASSERT_TRUE(playUntil([&] { return on("GetScene"); }, 2.f));
+    tapNamed("Panel_ui/btn_return");
+    ASSERT_TRUE(playUntil([&] { return on("GameScene"); }, 2.f)) << "the collection could not be left";
+
+    // The last scene, with the ending titles, then the ending's restart.
+    saveKey(keys::kStoryScene, 13);
+    director().replaceScene(StoryScene::createScene(), 0.f);
+    ASSERT_TRUE(readThrough("GameScene")) << "the last scene could not be read";
+    EXPECT_EQ(settings().get(keys::kStoryScene), 14);
+    tapNamed("OsimaiLayer/btn_restart");
+    ASSERT_TRUE(playUntil([&] { return on("StoryScene"); }, 2.f));
+    EXPECT_EQ(settings().get(keys::kStoryScene), 0);
+    ASSERT_TRUE(readThrough("GameScene")) << "the prologue could not be read";
+
+    EXPECT_FALSE(logs().contains("ending titles missing"));
+    // Each read of the damaged file said so in one line, and nothing else about it.
+    int standIns = 0;
+    for (const std::string& line : logs().take()) {
+        if (line.find("\"" + name + "\"") == std::string::npos) continue;
+        EXPECT_NE(line.find("its built-in copy is used"), std::string::npos) << line;
+        ++standIns;
+    }
+    EXPECT_GT(standIns, 0);
+}
+
+std::vector<DamageCase> everyLayout() {
+    std::vector<DamageCase> cases;
+    for (const char* file : {"scene/LogoScene.csb", "scene/GameScene.csb", "scene/GetScene.csb",
+                             "scene/StoryScene.csb", "scene/HistoryScene.csb", "layer/TextLayer.csb",
+                             "layer/OsimaiLayer.csb", "layer/EndingLayer.csb", "layer/MsgboxLayer.csb"})
+        for (Damage d : {Damage::Missing, Damage::Empty, Damage::Cut, Damage::Flipped}) cases.push_back({file, d});
+    return cases;
+}
+
+std::string caseName(const testing::TestParamInfo<DamageCase>& info) {
+    std::string name = info.param.file;
+    for (char& c : name)
+        if (c == '/' || c == '.') c = '_';
+    return name + "_" + damageName(info.param.damage);
+}
+
 std::vector<DamageCase> sample() {
     std::vector<DamageCase> cases;
     for (const char* file : {"scene/StoryScene.csb", "scene/GetScene.csb", "json/story.json", "btn_next.png",
@@ -412,12 +505,7 @@ std::vector<DamageCase> sample() {
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sample, ContentDamage, testing::ValuesIn(sample()),
-                         [](const testing::TestParamInfo<DamageCase>& info) {
-                             std::string name = info.param.file;
-                             for (char& c : name)
-                                 if (c == '/' || c == '.') c = '_';
-                             return name + "_" + damageName(info.param.damage);
-                         });
+INSTANTIATE_TEST_SUITE_P(Sample, ContentDamage, testing::ValuesIn(sample()), caseName);
+INSTANTIATE_TEST_SUITE_P(EveryLayout, LayoutDamage, testing::ValuesIn(everyLayout()), caseName);
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "GameEvents.h"
 #include "GameHarness.h"
+#include "ScratchDisk.h"
 #include "GameScene.h"
 #include "SettingsKeys.h"
 #include "engine/render/ParticleSystem.h"
@@ -410,6 +411,19 @@ TEST_F(GameSceneTest, AFailedShareWriteLeavesNoOlderPictureToPost) {
     }
 }
 
+TEST_F(GameSceneTest, AnOlderPictureThatCannotBeRemovedIsNotShared) {
+    const std::string picture = dataDir() + "share_3.png";
+    std::ofstream(picture) << "an older picture";
+    open(5, 0, 1.0);
+    harness::ReadOnlyFolder readOnly(dataDir());
+    if (!readOnly.ok()) GTEST_SKIP() << "no read-only folder to be had: " << readOnly.why();
+    logs().take();
+    tap(find("Panel_ui/btn_tweet"));
+    frames(1);
+    EXPECT_TRUE(logs().contains("an older picture of that name cannot be removed; nothing shared"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(picture));
+}
+
 // --- the review prompt ---
 
 TEST_F(GameSceneTest, TheReviewPromptComesOnTheSixthCountedOpening) {
@@ -567,9 +581,10 @@ TEST_F(GameSceneTest, AReviewPromptDueInTheEndingIsAnsweredAboveIt) {
 // --- content that cannot be shown does not hold the story up ---
 
 TEST_F(GameSceneTest, APageThatCannotBeShownCountsAsRead) {
-    const std::vector<std::string> noLayers{"res", "res/scene", "res/json", "res/sound"};
+    // (A missing or unreadable TextLayer.csb gives way to its built-in copy: the page shows.)
     struct Case { const char* what; std::vector<std::string> folders; } cases[] = {
-        {"no TextLayer.csb", noLayers},
+        {"a TextLayer.csb with nothing in it",
+         {harness::fixturesDir() + "/game/bare_layouts", "res", "res/scene", "res/json"}},
         {"no btn_next", {harness::fixturesDir() + "/game/page_nobutton", "res", "res/scene", "res/json"}},
     };
     for (auto& c : cases) {

@@ -178,13 +178,13 @@ TEST_F(MsgboxTest, ADialogThatGoesWithItsParentNeverAnswers) {
 
 TEST_F(MsgboxTest, ADialogThatCannotBeBuiltShowsNothingAndLeavesTheScreenUsable) {
     struct Case { const char* fixture; const char* logged; } cases[] = {
-        {"", "MsgboxLayer.csb\" could not be loaded"},
+        {"bare_layouts", "has no \"Panel_bg\""},
         {"msgbox_nobutton", "has no \"btn_no\""},
         {"msgbox_nomsg", "has no \"msg\""},
     };
     for (auto c : cases) {
         SCOPED_TRACE(c.logged);
-        // Without res/layer the shipped dialog is not found; a fixture folder shadows it.
+        // A fixture folder shadows the shipped dialog. (Without any, its built-in copy would be used.)
         std::vector<std::string> folders{"res", "res/scene", "res/json"};
         if (*c.fixture) folders.insert(folders.begin(), harness::fixturesDir() + "/game/" + c.fixture);
         useContent(harness::sourceDir(), folders);

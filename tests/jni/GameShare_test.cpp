@@ -75,18 +75,28 @@ TEST_F(GameShareTest, TheMainScreenSharesItsPictureAndTheReportEndsTheCoolDown) 
 }
 
 TEST_F(GameShareTest, AFailedWriteSendsNoOlderPictureAndNothingComesBack) {
-    // In the picture's place, something the write cannot replace (an empty folder, standing in
-    // for an older picture on a full disk): it is cleared away, so the path names no file.
-    fs::create_directories(dataDir() + "share_3.png");
-    open(5);
-    tapPath("Panel_ui/btn_tweet");
-    frames(1);
-    ASSERT_EQ(shareCalls().size(), 1u);
-    EXPECT_EQ(shareCalls()[0].rfind("call openTwitter_json " + dataDir() + "share_3.png ", 0), 0u);
-    EXPECT_FALSE(fs::exists(dataDir() + "share_3.png"));
-    deliverReports();
-    EXPECT_FALSE(fs::exists(dataDir() + "shares/share_3.png"));
-    EXPECT_TRUE(visible("btn_2bai/Panel_last"));  // no finished share: the cool-down goes on
+    // In the picture's place, something the write cannot replace: an empty folder (cleared away,
+    // so the path names no file) or a folder with something in it (it stays). Either way the
+    // full path goes over, the Java side finds no picture there, and no share is reported.
+    for (bool full : {false, true}) {
+        SCOPED_TRACE(full ? "a folder with a file in it" : "an empty folder");
+        OssanController::destroyInstance();
+        fs::remove_all(dataDir() + "shares");
+        fs::remove_all(dataDir() + "share_3.png");
+        fs::create_directories(dataDir() + "share_3.png");
+        if (full) std::ofstream(dataDir() + "share_3.png/old.png") << "old";
+        const size_t before = shareCalls().size();
+        open(5);
+        tapPath("Panel_ui/btn_tweet");
+        frames(1);
+        ASSERT_EQ(shareCalls().size(), before + 1);
+        EXPECT_EQ(shareCalls().back().rfind("call openTwitter_json " + dataDir() + "share_3.png ", 0), 0u);
+        EXPECT_EQ(fs::exists(dataDir() + "share_3.png"), full);
+        deliverReports();
+        EXPECT_FALSE(fs::exists(dataDir() + "shares/share_3.png"));
+        EXPECT_TRUE(visible("btn_2bai/Panel_last"));  // no finished share: the cool-down goes on
+    }
+    fs::remove_all(dataDir() + "share_3.png");
 }
 
 TEST_F(GameShareTest, TheEndingSharesTheTitlePictureWithItsOwnMessage) {

@@ -104,14 +104,21 @@ TEST_F(JvmTest, ShareHandsThePicturePathFirstAndTheTextSecondAndReportsTheFinish
     EXPECT_EQ(sended, 1);
 }
 
-TEST_F(JvmTest, AShareWhosePictureIsMissingIsNotReported) {
-    int sended = 0;
-    engine::CustomEventSubscription sub("sended", [&](engine::EventCustom*) { ++sended; });
-    NativeSupport::openTwitter_json((dataDir() + "share_404.png").c_str(), "text");
-    ASSERT_TRUE(jvmtest::host()->waitForShareReports());
-    frames(2);
-    EXPECT_EQ(sended, 0);
-    EXPECT_EQ(jvmtest::journal(dataDir()).size(), 1u);
+TEST_F(JvmTest, AShareWithNoPictureAtItsPathIsNotReported) {
+    fs::create_directories(dataDir() + "a_folder.png");
+    std::ofstream(dataDir() + "a_folder.png/inside.png") << "x";
+    for (const std::string& path : {dataDir() + "share_404.png", std::string(), dataDir() + "a_folder.png"}) {
+        SCOPED_TRACE("path \"" + path + "\"");
+        fs::remove_all(dataDir() + "shares");
+        int sended = 0;
+        engine::CustomEventSubscription sub("sended", [&](engine::EventCustom*) { ++sended; });
+        NativeSupport::openTwitter_json(path.c_str(), "text");
+        ASSERT_TRUE(jvmtest::host()->waitForShareReports());
+        frames(2);
+        EXPECT_EQ(sended, 0);
+        // Nothing kept as a post: an empty path once copied the working folder as "the picture".
+        EXPECT_FALSE(fs::exists(dataDir() + "shares") && !fs::is_empty(dataDir() + "shares"));
+    }
 }
 
 TEST_F(JvmTest, AnalyticsScreensAreKeptInOrder) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
@@ -15,6 +16,7 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/UserDefault.h"
 #include "ScratchDisk.h"
+#include "WindowSystem.h"
 
 // The window host on SDL's dummy video driver: events pushed while the loop runs stand for the
 // player's and the window system's.
@@ -262,6 +264,15 @@ TEST_F(WindowHostTest, MMutesAndTheNextRunRemembers) {
     play(450, 800, {}, [](desktop::Host& host) { EXPECT_FALSE(host.isMuted()); });
 }
 
+// A window run with no script records no sounds (nothing would read them, and they would pile up
+// for the whole session).
+TEST_F(WindowHostTest, AWindowWithoutAScriptRecordsNoSounds) {
+    play(450, 800, {}, [](desktop::Host& host) {
+        for (int i = 0; i < 100; ++i) Director::getInstance()->getAudio().playEffect("on.mp3", false, 1.f, 0.f, 1.f);
+        EXPECT_TRUE(host.recordedAudio().lines().empty());
+    });
+}
+
 // A data folder that cannot be written: the window says so while it lasts, and no longer once a
 // write works again.
 TEST_F(WindowHostTest, ProgressThatCannotBeSavedIsShownUntilItCanBe) {
@@ -309,6 +320,58 @@ TEST_F(WindowHostTest, LosingFocusWhilePressedCancelsTheTouch) {
                      mouse(SDL_MOUSEBUTTONUP, 100, 1036)});
     ASSERT_EQ(rec.touches.size(), 2u);
     EXPECT_EQ(rec.touches[1].first, "cancelled");
+}
+
+}  // namespace
+
+namespace {
+
+// F11 on a real X server with no window manager (as under xvfb-run): SDL takes the switch as made,
+// though the window keeps its size. However many times it is pressed, the game draws for the size
+// the window really has once the switch has settled.
+TEST(X11WindowHostTest, F11WithoutAWindowManagerKeepsThePictureTheWindowsSize) {
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    char tmpl[] = "/tmp/velumine-host-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string data = tmpl;
+    for (int presses : {1, 2, 3}) {
+        SCOPED_TRACE(std::to_string(presses) + " presses of F11");
+        desktop::Options o;
+        o.noJava = true;
+        o.dataDir = data;
+        o.windowWidth = 450;
+        o.windowHeight = 800;
+        Recorded rec;
+        desktop::Host host(o, std::make_unique<FakeApp>(rec));
+        std::string error;
+        ASSERT_TRUE(host.start(error)) << error;
+        // The presses 0.7 s apart, each given time to settle; the quit after the last.
+        struct Plan {
+            int presses;
+            int done = 0;
+        } plan{presses};
+        SDL_TimerID timer = SDL_AddTimer(
+            700,
+            [](Uint32 interval, void* p) -> Uint32 {
+                auto* plan = static_cast<Plan*>(p);
+                SDL_Event e = plan->done < plan->presses ? keyDown(SDLK_F11) : SDL_Event{};
+                if (plan->done >= plan->presses) e.type = SDL_QUIT;
+                ++plan->done;
+                SDL_PushEvent(&e);
+                return plan->done > plan->presses ? 0 : interval;
+            },
+            &plan);
+        ASSERT_NE(timer, 0) << SDL_GetError();
+        EXPECT_EQ(host.runWindowLoop(), 0);
+        const std::optional<desktop::PixelSize> real = desktop::realWindowSize(static_cast<SDL_Window*>(host.canvas().nativeWindow()));
+        ASSERT_TRUE(real.has_value());
+        const engine::Size frame = Director::getInstance()->getOpenGLView()->getFrameSize();
+        EXPECT_EQ(frame.width, float(real->width));
+        EXPECT_EQ(frame.height, float(real->height));
+    }
+    std::filesystem::remove_all(data);
 }
 
 }  // namespace

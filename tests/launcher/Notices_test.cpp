@@ -6,23 +6,12 @@
 #include <limits>
 #include <vector>
 
-#include "engine/core/Renderer.h"
+#include "RecordingRenderer.h"
 
 namespace {
 
-// The boxes a frame fills: where, how big, how opaque.
-struct Boxes : engine::Renderer {
-    struct Box {
-        float x, y, w, h;
-        uint8_t alpha;
-    };
-    std::vector<Box> boxes;
-    void drawTexture(engine::Texture&, uint64_t, const engine::Rect&, const engine::Affine&, engine::Size,
-                     engine::Color4B) override {}
-    void fillRect(const engine::Affine& at, engine::Size s, engine::Color4B c) override {
-        boxes.push_back({at.tx, at.ty, s.width, s.height, c.a});
-    }
-};
+using harness::RecordingRenderer;
+using harness::boxCalls;
 
 constexpr engine::Size kCanvas{640.f, 1136.f};
 
@@ -47,7 +36,7 @@ TEST(Notices, AToastFadesInHoldsAndFadesOutOnFrameTime) {
     for (const auto& s : steps) {
         notices.advance(s.dt);
         SCOPED_TRACE(s.opacity);
-        Boxes frame;
+        RecordingRenderer frame;
         notices.draw(frame, kCanvas);
         if (std::isinf(s.quiet))
             EXPECT_EQ(notices.quietFor(), never);
@@ -55,16 +44,17 @@ TEST(Notices, AToastFadesInHoldsAndFadesOutOnFrameTime) {
             EXPECT_NEAR(notices.quietFor(), s.quiet, 1e-4);
         if (s.opacity < 0) {
             EXPECT_EQ(notices.toastText(), "");
-            EXPECT_TRUE(frame.boxes.empty());
+            EXPECT_TRUE(boxCalls(frame).empty());
             continue;
         }
         EXPECT_NEAR(notices.toastOpacity(), s.opacity, 1);
         if (s.opacity == 0) continue;
-        ASSERT_EQ(frame.boxes.size(), 1u);
-        const auto& box = frame.boxes[0];
-        EXPECT_NEAR(box.x + box.w / 2, kCanvas.width / 2, 0.5f);  // centred
-        EXPECT_GE(box.x, 0.f);
-        EXPECT_LE(box.x + box.w, kCanvas.width);
+        const auto boxes = boxCalls(frame);
+        ASSERT_EQ(boxes.size(), 1u);
+        const float x = boxes[0].world.tx, w = boxes[0].size.width;
+        EXPECT_NEAR(x + w / 2, kCanvas.width / 2, 0.5f);  // centred
+        EXPECT_GE(x, 0.f);
+        EXPECT_LE(x + w, kCanvas.width);
     }
 }
 
@@ -79,16 +69,17 @@ TEST(Notices, ANewToastStartsOverAndTheStandingNoticeStaysUntilTakenAway) {
 
     notices.setStanding("进度无法保存");
     notices.advance(60.f);
-    Boxes frame;
+    RecordingRenderer frame;
     notices.draw(frame, kCanvas);
-    ASSERT_EQ(frame.boxes.size(), 1u);  // the toast is gone, the standing notice is not
-    EXPECT_EQ(frame.boxes[0].alpha, 235);
-    EXPECT_GT(frame.boxes[0].y, kCanvas.height / 2);  // at the top, out of the way of the toast
-    EXPECT_LE(frame.boxes[0].y + frame.boxes[0].h, kCanvas.height);
+    const auto boxes = boxCalls(frame);
+    ASSERT_EQ(boxes.size(), 1u);  // the toast is gone, the standing notice is not
+    EXPECT_EQ(boxes[0].color.a, 235);
+    EXPECT_GT(boxes[0].world.ty, kCanvas.height / 2);  // at the top, out of the way of the toast
+    EXPECT_LE(boxes[0].world.ty + boxes[0].size.height, kCanvas.height);
     notices.setStanding("");
-    Boxes after;
+    RecordingRenderer after;
     notices.draw(after, kCanvas);
-    EXPECT_TRUE(after.boxes.empty());
+    EXPECT_TRUE(boxCalls(after).empty());
 }
 
 }  // namespace

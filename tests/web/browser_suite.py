@@ -8,7 +8,7 @@ keeps the progress; touch input through the DevTools protocol that collects hear
 damaged content file that leaves a usable game; every screen's screenshot compared with the
 desktop launcher's headless one. Writes a JUnit report; exits 0 only when every case passed.
 
-usage: browser_suite.py --site DIR --velumine LAUNCHER --junit FILE [--work DIR] [--only NAME]
+usage: browser_suite.py --site DIR --velumine LAUNCHER --junit FILE [--content DIR] [--work DIR] [--only NAME]
 """
 import argparse
 import base64
@@ -50,30 +50,35 @@ MOST_DIFFERING = 0.03
 
 
 class SiteHandler(http.server.SimpleHTTPRequestHandler):
-    """The site at /, the repository's test and screenshot scripts under /tests/ and /tools/, and
-    the site with a damaged content pack under /damaged/."""
+    """The site at /, the repository's test and screenshot scripts under /tests/ and /tools/, the
+    site with a damaged content pack under /damaged/, and the suite's own pages (`pages`)."""
 
     extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
                           **{".wasm": "application/wasm", ".js": "text/javascript",
                              ".webmanifest": "application/manifest+json", ".vscript": "text/plain"})
     site = None
     damaged_pack = None
+    pages = {}  # more pages of the suite's own: path -> file
 
     def translate_path(self, path):
         path = path.split("?", 1)[0].split("#", 1)[0]
-        for prefix, folder in (("/tests/", os.path.join(ROOT, "tests")),
-                               ("/tools/", os.path.join(ROOT, "tools"))):
-            if path.startswith(prefix):
-                return os.path.join(folder, os.path.normpath(path[len(prefix):]).lstrip("/."))
+        if path in self.pages:
+            return self.pages[path]
         if path.startswith("/damaged/"):
             rest = path[len("/damaged/"):]
             if rest == "velumine.pack" and self.damaged_pack:
                 return self.damaged_pack
             path = "/" + rest
+        for prefix, folder in (("/tests/", os.path.join(ROOT, "tests")),
+                               ("/tools/", os.path.join(ROOT, "tools"))):
+            if path.startswith(prefix):
+                return os.path.join(folder, os.path.normpath(path[len(prefix):]).lstrip("/."))
         return os.path.join(self.site, os.path.normpath(path).lstrip("/."))
 
     def end_headers(self):
         self.send_header("Cache-Control", "no-store")
+        # A sandboxed frame's origin is opaque: its fetches of the site are cross-origin ones.
+        self.send_header("Access-Control-Allow-Origin", "*")
         super().end_headers()
 
     def log_message(self, *args):
@@ -97,10 +102,19 @@ class Page:
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
         self.base = base
-        # The window's outer size includes no browser chrome in headless mode, but make sure.
-        self.driver.set_window_size(width, height)
+        # The page's viewport exactly (the window's size counts the browser's own parts too); a
+        # phone is a mobile viewport, which honours the page's viewport settings.
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": ratio, "mobile": ratio > 1})
+        self.main = self.driver.current_window_handle
 
     def open(self, query="", prefix=""):
+        # Tabs the game opened (the review's store page) are closed first.
+        for handle in self.driver.window_handles:
+            if handle != self.main:
+                self.driver.switch_to.window(handle)
+                self.driver.close()
+        self.driver.switch_to.window(self.main)
         self.driver.get(f"{self.base}/{prefix}index.html{query}")
 
     def log(self):
@@ -183,19 +197,25 @@ def case_transcripts(ctx):
 
 
 def case_reload_keeps_progress(ctx):
-    # Hearts collected, then the page is reloaded in the middle of its run: what the game saved
-    # as it went and at pagehide must be there for the next page of the same store.
+    # Hearts collected by a finger while the game runs live, then the page reloaded before the
+    # game saved them by itself (its next heart, seconds later): pagehide's background step must
+    # have kept them for the next page of the same store.
     page = ctx.page
-    page.open("?script=tests/web/reload_first.vscript&data=reload")
-    lines = page.wait_until(lambda ls: any(l.startswith("key story_scene") for l in ls))
-    before = [l for l in lines if l.startswith(("money = ", "key story_scene = "))]
-    if before[0] == "money = 0":
-        raise AssertionError("the sweep before the reload collected nothing: " + repr(lines))
+    page.open("?script=tests/web/to_collection.vscript&data=reload")
+    money_before = int(transcript(page.wait_for(1))[-1].split("= ")[1])
+    sweep(page)
+    time.sleep(1)  # the hearts fly to the counter
+    # What the store held before the page went away: the game also saves at each new heart.
+    stored = page.driver.execute_script(
+        "const v = localStorage.getItem('velumine:/data/reload/settings.db');"
+        "return v ? JSON.parse(v).rows.money[1] : null")
     page.open("?script=tests/web/reload_second.vscript&data=reload")
     after = transcript(page.wait_for(1))
-    if after != before:
-        raise AssertionError(f"after the reload {after}, before it {before}")
-    ctx.note("kept over the reload: " + ", ".join(after))
+    money_after = int(after[-2].split("= ")[1])
+    if money_after <= money_before or after[-1] != "key story_scene = 3":
+        raise AssertionError(f"after the reload {after}; money {money_before} before the sweep")
+    how = "by the page's going away" if stored is not None and stored < money_after else "by the game before it"
+    ctx.note(f"kept over the reload: money {money_before} -> {money_after} (stored {how}), {after[-1]}")
 
 
 def dispatch_touch(driver, kind, points):
@@ -203,16 +223,8 @@ def dispatch_touch(driver, kind, points):
         "type": kind, "touchPoints": [{"x": x, "y": y, "id": i} for i, (x, y) in enumerate(points)]})
 
 
-def case_touch_sweep(ctx):
-    # To the collection screen by script; then a finger sweeps it through the DevTools protocol,
-    # as a phone's touch screen would, while the game runs live.
-    page = ctx.page
-    page.open("?script=tests/web/to_collection.vscript&data=sweep")
-    lines = transcript(page.wait_for(1))
-    hearts_before = int(lines[-2].split("= ")[1])
-    money_before = int(lines[-1].split("= ")[1])
-    if hearts_before == 0:
-        raise AssertionError("no hearts on the collection screen: " + repr(lines))
+def sweep(page):
+    """A finger over the whole collection screen, as a phone's touch screen sends it."""
     rect = page.driver.execute_script(
         "const r = document.getElementById('velumine-canvas').getBoundingClientRect();"
         "return [r.left, r.top, r.width, r.height];")
@@ -227,6 +239,19 @@ def case_touch_sweep(ctx):
         for x in range(20, 621, 40):
             dispatch_touch(page.driver, "touchMove", [at(x, y)])
     dispatch_touch(page.driver, "touchEnd", [])
+
+
+def case_touch_sweep(ctx):
+    # To the collection screen by script; then a finger sweeps it through the DevTools protocol,
+    # as a phone's touch screen would, while the game runs live.
+    page = ctx.page
+    page.open("?script=tests/web/to_collection.vscript&data=sweep")
+    lines = transcript(page.wait_for(1))
+    hearts_before = int(lines[-2].split("= ")[1])
+    money_before = int(lines[-1].split("= ")[1])
+    if hearts_before == 0:
+        raise AssertionError("no hearts on the collection screen: " + repr(lines))
+    sweep(page)
     time.sleep(0.5)
     after = transcript(page.more("wait 2\nprint hearts\nprint money\n", 2))[-2:]
     hearts_after = int(after[0].split("= ")[1])
@@ -287,7 +312,8 @@ def case_screenshots(ctx):
     for name in scripts:
         script = os.path.join(ROOT, "tools", "screenshots", name)
         run_dir = os.path.join(desktop, name[:-8])
-        os.makedirs(run_dir, exist_ok=True)
+        shutil.rmtree(run_dir, ignore_errors=True)  # a fresh store, as the browser's
+        os.makedirs(run_dir)
         subprocess.run([ctx.velumine, "--headless", "--no-java", "--data", os.path.join(run_dir, "data"),
                         "--script", script], cwd=run_dir, check=True, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=120)
@@ -316,12 +342,129 @@ def case_screenshots(ctx):
         raise AssertionError("screens differ from the desktop's beyond the tolerance:\n" + "\n".join(worst))
 
 
+def case_refused_storage(ctx):
+    # The site in a sandboxed frame, whose storage the browser refuses as some private modes do:
+    # the game starts and plays from memory, and the page says progress will not be kept.
+    page = ctx.page
+    driver = page.driver
+    page.driver.get(f"{page.base}/refused.html")
+    driver.switch_to.frame(driver.find_element("id", "f"))
+    try:
+        lines = transcript(page.wait_for(1))
+        if lines != ["scene = StoryScene"]:
+            raise AssertionError("the game did not play without storage: " + repr(lines))
+        storage = driver.execute_script("return Module.velumineStorage")
+        if not storage or storage["kept"] is not False:
+            raise AssertionError("the store did not say it keeps nothing: " + repr(storage))
+        shown = driver.execute_script(
+            "const n = document.getElementById('velumine-notice');"
+            "return n && getComputedStyle(n).display !== 'none' ? n.textContent : null")
+        if not shown or "Progress will not be kept" not in shown:
+            raise AssertionError("the page shows no notice")
+        ctx.note("no storage: the game starts, the page says: " + shown)
+    finally:
+        driver.switch_to.default_content()
+
+
+# The browser's answers to a share, as the page's stand-ins for navigator.share and a download:
+# (what happens, JS that sets it up, whether the share counts as finished).
+SHARE_CASES = [
+    ("a phone's share sheet, shared", """
+        navigator.canShare = (data) => !!(data && data.files && data.files.length);
+        navigator.share = (data) => {
+          const f = data.files[0];
+          window.shareSeen = {how: 'sheet', name: f.name, type: f.type, size: f.size, text: data.text};
+          return Promise.resolve();
+        };""", True),
+    ("a phone's share sheet, closed", """
+        navigator.canShare = () => true;
+        navigator.share = (data) => {
+          window.shareSeen = {how: 'sheet', name: data.files[0].name};
+          return Promise.reject(new DOMException('closed', 'AbortError'));
+        };""", False),
+    ("no file sharing: a download", """
+        navigator.canShare = undefined;
+        HTMLAnchorElement.prototype.click = function () {
+          window.shareSeen = {how: 'download', name: this.download, href: this.href.slice(0, 5)};
+        };""", True),
+]
+
+
+def case_share(ctx):
+    # The main screen's share button with the page's real calls (the script hook's stand-in
+    # switched off): the picture reaches the share sheet or a download, and a finished share ends
+    # the bonus cool-down through the same work as the Java side's report.
+    page = ctx.page
+    driver = page.driver
+    lines = transcript(page.run("tests/web/share_ready.vscript", "share"))
+    if lines != ["scene = GameScene", "key bo2bai_last = 1"]:
+        raise AssertionError("not on the main screen in the cool-down: " + repr(lines))
+    done = 1
+    for n, (what, setup, finished) in enumerate(SHARE_CASES):
+        if n > 0:  # a new main screen in the cool-down again
+            done += 1
+            page.more("set bo2bai_last bool 1\nset 2baitime int 1767225500\ntap Panel_ui/btn_history\nwait 0.6\n"
+                      "tap Panel_ui/btn_return\nwait 0.6\n", done)
+        driver.execute_script("window.shareSeen = null; window.velumine.scripted = false;" + setup)
+        done += 1
+        after = transcript(page.more("tap Panel_ui/btn_tweet\nwait 1\nprint key bo2bai_last bool\n", done))
+        driver.execute_script("window.velumine.scripted = true")
+        seen = driver.execute_script("return window.shareSeen")
+        if not seen or not re.fullmatch(r"share_\d+\.png", seen.get("name", "")):
+            raise AssertionError(f"{what}: the picture did not get there: {seen!r}")
+        if seen["how"] == "sheet" and finished and (seen["type"] != "image/png" or seen["size"] < 1000
+                                                     or "#Velumine" not in seen["text"]):
+            raise AssertionError(f"{what}: the sheet got {seen!r}")
+        want = "key bo2bai_last = " + ("0" if finished else "1")
+        if after[-1] != want:
+            raise AssertionError(f"{what}: {after[-1]}, not {want}")
+        ctx.note(f"{what}: {seen['how']} of {seen['name']}, cool-down {'ended' if finished else 'goes on'}")
+
+
+def refused_page(work):
+    """A page holding the site in a sandboxed frame: an opaque origin, refused any storage."""
+    path = os.path.join(work, "refused.html")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("<!doctype html><body style='margin:0'><iframe id='f' sandbox='allow-scripts' "
+                "style='border:0;width:100vw;height:100vh' "
+                "src='index.html?script=tests/web/refused.vscript&data=refused'></iframe>\n")
+    return path
+
+
+def case_sound_after_first_touch(ctx):
+    # A page played by hand sounds through Web Audio from the first touch on. Headless Chromium
+    # starts audio unlocked whatever the autoplay policy, so the context is put back to where a
+    # phone's browser starts it before the touch.
+    page = ctx.page
+    driver = page.driver
+    page.open("?data=sound")
+    page.wait_until(lambda ls: driver.execute_script("return (window.velumine.framesDrawn || 0) > 0"))
+    if not driver.execute_script("return !!Module.velumineAudio"):
+        raise AssertionError("the page plays without Web Audio")
+    driver.execute_script("return Module.velumineAudio.ctx.suspend()")
+    if driver.execute_script("return Module.velumineAudio.probe().state") == "running":
+        raise AssertionError("the sound could not be stopped for the test")
+    # A finger, as on a phone, on the canvas's top bar (no button there).
+    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+    dispatch_touch(driver, "touchStart", [(195, 20)])
+    dispatch_touch(driver, "touchEnd", [])
+    end = time.time() + 10
+    while driver.execute_script("return Module.velumineAudio.probe().state") != "running":
+        if time.time() > end:
+            raise AssertionError("the first touch did not unlock the sound")
+        time.sleep(0.05)
+    ctx.note("sound unlocked by the first touch")
+
+
 CASES = [
     ("transcripts", case_transcripts),
     ("reload_keeps_progress", case_reload_keeps_progress),
     ("touch_sweep", case_touch_sweep),
     ("damaged_content", case_damaged_content),
     ("screenshots", case_screenshots),
+    ("refused_storage", case_refused_storage),
+    ("share", case_share),
+    ("sound_after_first_touch", case_sound_after_first_touch),
 ]
 
 
@@ -335,11 +478,12 @@ class Context:
         print("  " + line, flush=True)
 
 
-def damaged_pack(work):
-    """The content with res/bg_main.png cut to half its length."""
+def damaged_pack(work, content):
+    """The site's content (`content`, the res/ folder scripts/web packed) with res/bg_main.png
+    cut to half its length."""
     res = os.path.join(work, "damaged", "res")
     shutil.rmtree(os.path.dirname(res), ignore_errors=True)
-    shutil.copytree(os.path.join(ROOT, "res"), res)
+    shutil.copytree(content, res)
     scene = os.path.join(res, "bg_main.png")
     with open(scene, "rb") as f:
         data = f.read()
@@ -371,6 +515,8 @@ def main():
     ap.add_argument("--site", required=True)
     ap.add_argument("--velumine", required=True, help="the desktop launcher, for the reference screenshots")
     ap.add_argument("--junit", required=True)
+    ap.add_argument("--content", default=os.path.join(ROOT, "build", "web", "content", "res"),
+                    help="the content folder scripts/web packed")
     ap.add_argument("--work")
     ap.add_argument("--only", action="append")
     args = ap.parse_args()
@@ -379,7 +525,8 @@ def main():
     start = time.time()
 
     SiteHandler.site = os.path.abspath(args.site)
-    SiteHandler.damaged_pack = damaged_pack(work)
+    SiteHandler.damaged_pack = damaged_pack(work, args.content)
+    SiteHandler.pages = {"/refused.html": refused_page(work)}
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), SiteHandler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     base = f"http://127.0.0.1:{server.server_address[1]}"
@@ -388,7 +535,10 @@ def main():
     page = None
     try:
         # A phone: 390 x 844 CSS pixels at three device pixels each.
-        page = Page(base, 390, 844, 3, os.path.join(work, "profile"))
+        # A fresh profile: no store of an earlier run.
+        profile = os.path.join(work, "profile")
+        shutil.rmtree(profile, ignore_errors=True)
+        page = Page(base, 390, 844, 3, profile)
         for name, case in CASES:
             if args.only and name not in args.only:
                 continue

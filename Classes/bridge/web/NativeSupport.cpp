@@ -1,7 +1,8 @@
 // The game's calls to its Java side, answered by the browser: a share goes to the Web Share API
 // with the picture where the browser offers it (phones), else the picture is downloaded; the
 // review opens the store page in a new tab; analytics and interstitials are console lines. Every
-// call is also written to the call journal, as the desktop's Java side writes its own.
+// call is also written to the call journal, as the desktop's Java side writes its own. A scripted
+// run (the page's test hook sets window.velumine.scripted) opens no tab and downloads nothing.
 //
 // The browser's "device" is the design canvas at two pixels per banner unit, the numbers the
 // desktop's Java side reports, so the logo screen logs the same sizes and the host's quiet band
@@ -48,6 +49,12 @@ bool readWhole(const char* path, std::vector<unsigned char>& bytes) {
 EM_JS(int, velumine_js_share, (const unsigned char* bytes, int length, const char* name, const char* text), {
     const fileName = UTF8ToString(name);
     const message = UTF8ToString(text);
+    if (window.velumine && window.velumine.scripted) {
+        // A test run stays inside its page: the picture counts as downloaded, as the desktop's
+        // Java side counts its kept copy.
+        console.log("share: " + fileName + " (" + length + " bytes) not downloaded in a scripted run");
+        return 1;
+    }
     const blob = new Blob([HEAPU8.slice(bytes, bytes + length)], {type: "image/png"});
     let file = null;
     try {
@@ -92,6 +99,11 @@ EM_JS(int, velumine_js_share, (const unsigned char* bytes, int length, const cha
 
 EM_JS(void, velumine_js_open_tab, (const char* url), {
     const link = UTF8ToString(url);
+    if (window.velumine && window.velumine.scripted) {
+        // A new tab would hide the page and stop its frames, and with them the script.
+        console.log("review: the store page " + link + " is not opened in a scripted run");
+        return;
+    }
     const opened = window.open(link, "_blank", "noopener");
     // With "noopener" some browsers return null even when the tab opened; say what was asked.
     console.log("review: the store page " + link + (opened === null ? " was asked for in a new tab" : " opened"));

@@ -55,7 +55,10 @@ Director* Director::getInstance() {
 
 Director::Director() : context_(std::make_unique<EngineContext>()) {}
 
-Director::~Director() { reset(); }
+Director::~Director() {
+    // The release pool is the process's: another world's objects may still wait in it.
+    endScenesAndContext();
+}
 
 Size Director::getDesignSize() const {
     if (view_) return view_->getDesignResolutionSize();
@@ -207,7 +210,7 @@ void Director::setAudio(std::unique_ptr<Audio> audio) { context_->setAudio(std::
 void Director::setClock(std::unique_ptr<Clock> clock) { context_->setClock(std::move(clock)); }
 void Director::setRandom(std::unique_ptr<Random> random) { context_->setRandom(std::move(random)); }
 
-void Director::reset() {
+void Director::endScenesAndContext() {
     context_->runQueuedWork();  // work already handed over may hold references; let it run, then forget
     if (transition_) endTransition();
     if (running_) {
@@ -219,6 +222,10 @@ void Director::reset() {
     // a whole world to unregister from.
     std::unique_ptr<EngineContext> old = std::exchange(context_, std::make_unique<EngineContext>());
     old.reset();
+}
+
+void Director::reset() {
+    endScenesAndContext();
     AutoreleasePool::drain();
     animating_ = true;
     frames_ = 0;

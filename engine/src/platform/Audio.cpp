@@ -1,28 +1,29 @@
 #include "engine/platform/Audio.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace engine {
 
 void RecordingAudio::playBackgroundMusic(const std::string& file, bool loop) {
     musicFile_ = file;
     musicPlaying_ = true;
-    lines_.push_back("music play " + file + " loop=" + (loop ? "1" : "0"));
+    record("music play " + file + " loop=" + (loop ? "1" : "0"));
 }
 
 void RecordingAudio::stopBackgroundMusic() {
     musicPlaying_ = false;
-    lines_.push_back("music stop");
+    record("music stop");
 }
 
-void RecordingAudio::pauseBackgroundMusic() { lines_.push_back("music pause"); }
-void RecordingAudio::resumeBackgroundMusic() { lines_.push_back("music resume"); }
+void RecordingAudio::pauseBackgroundMusic() { record("music pause"); }
+void RecordingAudio::resumeBackgroundMusic() { record("music resume"); }
 
 void RecordingAudio::setBackgroundMusicVolume(float volume) {
     volume_ = volume;
     char buf[48];
     std::snprintf(buf, sizeof buf, "music volume %g", static_cast<double>(volume));
-    lines_.push_back(buf);
+    record(buf);
 }
 
 unsigned RecordingAudio::playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) {
@@ -33,8 +34,12 @@ unsigned RecordingAudio::playEffect(const std::string& file, bool loop, float pi
                       double(pan), double(gain));
         line += buf;
     }
-    lines_.push_back(line);
+    record(line);
     return nextEffect_++;
+}
+
+void RecordingAudio::record(std::string line) {
+    if (recording_) lines_.push_back(std::move(line));
 }
 
 std::vector<std::string> RecordingAudio::take() {

@@ -61,7 +61,106 @@ bool readColor(const XmlElement& value, Color4F& out) {
 
 float clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
 
-Color4F clampColor(Color4F c) { return {clamp01(c.r), clamp01(c.g), clamp01(c.b), clamp01(c.a)}; }
+// How a number read from a description is held in range: clamped to [lo, hi]; a spread (a
+// variance, +/- around its value) by its size.
+struct Range {
+    float lo, hi;
+    bool magnitude = false;
+    float apply(double v) const {
+        if (magnitude) v = std::fabs(v);
+        return float(std::clamp(v, double(lo), double(hi)));
+    }
+};
+constexpr float kBig = float(kLargestNumber);
+constexpr Range kAny{-kBig, kBig};
+constexpr Range kNonNegative{0.f, kBig};
+constexpr Range kSpread{0.f, kBig, true};
+constexpr Range kRate{0.f, kMaxEmissionRate};
+constexpr Range kUnit{0.f, 1.f};
+
+// One key of a description: what it must hold and where it goes.
+struct Field {
+    enum class Kind { Number, Colour, Count, Flag, Text };
+    const char* key;
+    Kind kind;
+    Range range{kAny};
+    float& (*number)(ParticleConfig&) = nullptr;   // Number
+    Color4F& (*colour)(ParticleConfig&) = nullptr;  // Colour (each component in `range`)
+};
+
+using K = Field::Kind;
+// clang-format off
+const Field kFields[] = {
+    {"textureFile",        K::Text},
+    {"maxParticles",       K::Count},
+    {"blendAdditive",      K::Flag},
+    {"emissionRate",       K::Number, kRate,        [](ParticleConfig& c) -> float& { return c.emissionRate; }},
+    {"duration",           K::Number, kAny,         [](ParticleConfig& c) -> float& { return c.duration; }},
+    {"life",               K::Number, kNonNegative, [](ParticleConfig& c) -> float& { return c.life; }},
+    {"lifeVariance",       K::Number, kSpread,      [](ParticleConfig& c) -> float& { return c.lifeVariance; }},
+    {"startSize",          K::Number, kNonNegative, [](ParticleConfig& c) -> float& { return c.startSize; }},
+    {"startSizeVariance",  K::Number, kSpread,      [](ParticleConfig& c) -> float& { return c.startSizeVariance; }},
+    {"endSize",            K::Number, kNonNegative, [](ParticleConfig& c) -> float& { return c.endSize; }},
+    {"endSizeVariance",    K::Number, kSpread,      [](ParticleConfig& c) -> float& { return c.endSizeVariance; }},
+    {"speed",              K::Number, kAny,         [](ParticleConfig& c) -> float& { return c.speed; }},
+    {"speedVariance",      K::Number, kSpread,      [](ParticleConfig& c) -> float& { return c.speedVariance; }},
+    {"angle",              K::Number, kAny,         [](ParticleConfig& c) -> float& { return c.angle; }},
+    {"angleVariance",      K::Number, kSpread,      [](ParticleConfig& c) -> float& { return c.angleVariance; }},
+    {"gravityX",           K::Number, kAny,         [](ParticleConfig& c) -> float& { return c.gravity.x; }},
+    {"gravityY",           K::Number, kAny,         [](ParticleConfig& c) -> float& { return c.gravity.y; }},
+    {"positionVarianceX",  K::Number, kSpread,      [](ParticleConfig& c) -> float& { return c.positionVariance.x; }},
+    {"positionVarianceY",  K::Number, kSpread,      [](ParticleConfig& c) -> float& { return c.positionVariance.y; }},
+    {"startColor",         K::Colour, kUnit, nullptr, [](ParticleConfig& c) -> Color4F& { return c.startColor; }},
+    {"startColorVariance", K::Colour, kUnit, nullptr, [](ParticleConfig& c) -> Color4F& { return c.startColorVariance; }},
+    {"endColor",           K::Colour, kUnit, nullptr, [](ParticleConfig& c) -> Color4F& { return c.endColor; }},
+    {"endColorVariance",   K::Colour, kUnit, nullptr, [](ParticleConfig& c) -> Color4F& { return c.endColorVariance; }},
+};
+// clang-format on
+
+const Field* findField(const std::string& key) {
+    for (const Field& f : kFields)
+        if (key == f.key) return &f;
+    return nullptr;  // other tools' keys: ignored
+}
+
+// Reads `value` into the field's place in `c`, held in its range. False, leaving `c` alone, when
+// the value is of the wrong kind; `wanted` then says what the key wants.
+bool readField(const Field& f, const XmlElement& value, ParticleConfig& c, const char*& wanted) {
+    switch (f.kind) {
+    case K::Text:
+        wanted = "a string";
+        if (value.name != "string") return false;
+        c.textureFile = value.text;
+        return true;
+    case K::Flag:
+        wanted = "<true/> or <false/>";
+        if (value.name != "true" && value.name != "false") return false;
+        c.blendAdditive = value.name == "true";
+        return true;
+    case K::Count: {
+        wanted = "a number";
+        double v = 0.0;
+        if (!readNumber(value, v)) return false;
+        c.maxParticles = v <= 0.0 ? 0 : std::size_t(std::min(v, double(kMaxParticlesCap)));
+        return true;
+    }
+    case K::Number: {
+        wanted = "a number";
+        double v = 0.0;
+        if (!readNumber(value, v)) return false;
+        f.number(c) = f.range.apply(v);
+        return true;
+    }
+    case K::Colour: {
+        wanted = "an array of four numbers";
+        Color4F v;
+        if (!readColor(value, v)) return false;
+        f.colour(c) = {f.range.apply(v.r), f.range.apply(v.g), f.range.apply(v.b), f.range.apply(v.a)};
+        return true;
+    }
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -95,104 +194,18 @@ bool parseParticleConfig(const std::string& text, const std::string& fileName, P
             return false;
         }
         const XmlElement& value = items[++k];
-
-        auto bad = [&](const char* wanted) {
+        const Field* field = findField(name);
+        if (!field) continue;
+        const char* wanted = "";
+        if (!readField(*field, value, c, wanted))
             log("particles: \"%s\": key \"%s\" wants %s, got <%s>; using the default", fileName.c_str(),
                 name.c_str(), wanted, value.name.c_str());
-        };
-        auto number = [&](float& field) {
-            double v = 0.0;
-            if (readNumber(value, v))
-                field = float(v);
-            else
-                bad("a number");
-        };
-        auto color = [&](Color4F& field) {
-            Color4F v;
-            if (readColor(value, v))
-                field = v;
-            else
-                bad("an array of four numbers");
-        };
-
-        if (name == "textureFile") {
-            if (value.name == "string")
-                c.textureFile = value.text;
-            else
-                bad("a string");
-        } else if (name == "maxParticles") {
-            double v = 0.0;
-            if (readNumber(value, v))
-                c.maxParticles = v <= 0.0 ? 0 : std::size_t(std::min(v, double(kMaxParticlesCap)));
-            else
-                bad("a number");
-        } else if (name == "blendAdditive") {
-            if (value.name == "true" || value.name == "false")
-                c.blendAdditive = value.name == "true";
-            else
-                bad("<true/> or <false/>");
-        } else if (name == "emissionRate") {
-            number(c.emissionRate);
-        } else if (name == "duration") {
-            number(c.duration);
-        } else if (name == "life") {
-            number(c.life);
-        } else if (name == "lifeVariance") {
-            number(c.lifeVariance);
-        } else if (name == "startSize") {
-            number(c.startSize);
-        } else if (name == "startSizeVariance") {
-            number(c.startSizeVariance);
-        } else if (name == "endSize") {
-            number(c.endSize);
-            sawEndSize = true;
-        } else if (name == "endSizeVariance") {
-            number(c.endSizeVariance);
-        } else if (name == "startColor") {
-            color(c.startColor);
-        } else if (name == "startColorVariance") {
-            color(c.startColorVariance);
-        } else if (name == "endColor") {
-            color(c.endColor);
-            sawEndColor = true;
-        } else if (name == "endColorVariance") {
-            color(c.endColorVariance);
-        } else if (name == "speed") {
-            number(c.speed);
-        } else if (name == "speedVariance") {
-            number(c.speedVariance);
-        } else if (name == "angle") {
-            number(c.angle);
-        } else if (name == "angleVariance") {
-            number(c.angleVariance);
-        } else if (name == "gravityX") {
-            number(c.gravity.x);
-        } else if (name == "gravityY") {
-            number(c.gravity.y);
-        } else if (name == "positionVarianceX") {
-            number(c.positionVariance.x);
-        } else if (name == "positionVarianceY") {
-            number(c.positionVariance.y);
-        }
-        // Other keys belong to other tools' formats; ignored.
+        // Present, even if unreadable: the key's own default then stands, not the start value.
+        if (name == "endSize") sawEndSize = true;
+        if (name == "endColor") sawEndColor = true;
     }
     if (!sawEndSize) c.endSize = c.startSize;
     if (!sawEndColor) c.endColor = c.startColor;
-
-    c.emissionRate = std::clamp(c.emissionRate, 0.f, kMaxEmissionRate);
-    c.life = std::max(0.f, c.life);
-    c.lifeVariance = std::fabs(c.lifeVariance);
-    c.startSize = std::max(0.f, c.startSize);
-    c.endSize = std::max(0.f, c.endSize);
-    c.startSizeVariance = std::fabs(c.startSizeVariance);
-    c.endSizeVariance = std::fabs(c.endSizeVariance);
-    c.speedVariance = std::fabs(c.speedVariance);
-    c.angleVariance = std::fabs(c.angleVariance);
-    c.positionVariance = {std::fabs(c.positionVariance.x), std::fabs(c.positionVariance.y)};
-    c.startColor = clampColor(c.startColor);
-    c.endColor = clampColor(c.endColor);
-    c.startColorVariance = clampColor(c.startColorVariance);
-    c.endColorVariance = clampColor(c.endColorVariance);
     out = c;
     return true;
 }

@@ -1,5 +1,7 @@
 #include "engine/ui/SceneReader.h"
 
+#include "BuiltInLayouts.h"
+
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -418,7 +420,38 @@ namespace {
 struct ReadLayout {
     json doc;
     std::vector<JsonFault> faults;
+    std::string damage;  // why the text cannot be read whole as a layout; empty when it can
 };
+
+// The offset of the first byte that is not part of well-formed UTF-8, or npos. A flipped byte
+// inside a string (a widget's name) leaves valid JSON but almost never valid UTF-8.
+std::size_t firstBadUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (n == 0 || (n == 2 && c < 0xC2) || i + n > text.size()) return i;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return i;
+        i += n;
+    }
+    return std::string_view::npos;
+}
+
+// Why the text cannot be read whole as a layout (not JSON, not a scene file, with damaged spots
+// or bytes that are no text), or empty when it can.
+std::string damageOf(std::string_view text, const ReadLayout& read) {
+    if (std::size_t bad = firstBadUtf8(text); bad != std::string_view::npos)
+        return "damaged at byte " + std::to_string(bad) + " (not UTF-8)";
+    if (read.doc.is_null())
+        return "not JSON: " + (read.faults.empty() ? std::string("no value") : read.faults.front().describe());
+    if (!read.faults.empty()) {
+        std::string why = "damaged at " + read.faults.front().describe();
+        if (read.faults.size() > 1) why += " and " + std::to_string(read.faults.size() - 1) + " more spots";
+        return why;
+    }
+    if (!read.doc.is_object() || !read.doc.has("root")) return "not a scene file";
+    return "";
+}
 
 ParseMemo<ReadLayout>& keptLayouts() {
     static auto* memo = new ParseMemo<ReadLayout>();  // process-wide, like the content it holds
@@ -432,6 +465,7 @@ std::shared_ptr<const ReadLayout> readLayout(std::string_view text) {
     if (!read) {
         auto fresh = std::make_shared<ReadLayout>();
         fresh->doc = json::salvage(std::string(text), fresh->faults);
+        fresh->damage = damageOf(text, *fresh);
         read = fresh;
         keptLayouts().put(text, read);
     }
@@ -481,23 +515,29 @@ Node* buildFromRead(const std::shared_ptr<const ReadLayout>& read, const std::st
 }  // namespace
 
 Node* SceneReader::createNodeWithFile(const std::string& name) {
+    // A shipped layout that is missing or cannot be read whole gives way to its built-in copy,
+    // with one line: a screen without its buttons can trap the player.
+    const std::string_view builtIn = builtInLayout(name);
+    auto failed = [&](const std::string& why) -> Node* {
+        if (builtIn.empty()) {
+            Loader(name).fileFault("%s", why.c_str());
+            return nullptr;
+        }
+        Loader(name).fileFault("%s; its built-in copy is used", why.c_str());
+        return buildFromRead(readLayout(builtIn), name, "");
+    };
     FileStamp stamp;
     std::string path = FileUtils::getInstance()->fullPathForFilename(name, stamp);
-    if (path.empty()) {
-        Loader(name).fileFault("not found");
-        return nullptr;
-    }
+    if (path.empty()) return failed("not found");
     // The same file unchanged since it was read: one stat, no read.
     std::shared_ptr<const ReadLayout> read = keptLayouts().findFile(path, stamp);
     if (!read) {
         std::vector<uint8_t> bytes;
-        if (!FileUtils::getInstance()->getDataFromFile(path, bytes)) {
-            Loader(name).fileFault("cannot be read");
-            return nullptr;
-        }
+        if (!FileUtils::getInstance()->getDataFromFile(path, bytes)) return failed("cannot be read");
         read = readLayout(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         keptLayouts().putFile(path, stamp, read);
     }
+    if (!builtIn.empty() && !read->damage.empty()) return failed(read->damage);
     return buildFromRead(read, name, path);
 }
 

@@ -45,6 +45,21 @@ TEST(RecordingAudio, WritesOneLinePerCall) {
     }
 }
 
+TEST(RecordingAudio, WithRecordingOffKeepsNoLinesButFollowsTheMusic) {
+    RecordingAudio audio;
+    audio.setRecording(false);
+    for (int i = 0; i < 1000; ++i) audio.playEffect("on.mp3", false, 1.f, 0.f, 1.f);
+    audio.playBackgroundMusic("shoukei.mp3", true);
+    audio.setBackgroundMusicVolume(0.2f);
+    EXPECT_TRUE(audio.lines().empty());
+    EXPECT_EQ(audio.musicFile(), "shoukei.mp3");
+    EXPECT_TRUE(audio.musicPlaying());
+    EXPECT_FLOAT_EQ(audio.musicVolume(), 0.2f);
+    audio.setRecording(true);
+    audio.stopBackgroundMusic();
+    EXPECT_EQ(audio.take(), Lines{"music stop"});
+}
+
 TEST(RecordingAudio, KeepsTheOrderAndTheMusicState) {
     RecordingAudio audio;
     audio.playBackgroundMusic("shoukei.mp3", true);

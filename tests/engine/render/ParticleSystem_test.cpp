@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <numbers>
 #include <ostream>
 #include <string>
@@ -316,6 +317,50 @@ TEST_F(ParticlesTest, WrongKindsOfValueFallBackPerKey) {
     for (const char* key : {"\"emissionRate\"", "\"life\"", "\"startColor\"", "\"blendAdditive\"", "\"speed\""})
         EXPECT_TRUE(logs().contains(key)) << key;
     EXPECT_TRUE(logs().contains("wrong_types.plist"));
+}
+
+// Each key's value is held in that key's range: spreads by their size, sizes, lives and the rate
+// at zero and above, colours within 0..1; directions and motions keep their sign.
+TEST_F(ParticlesTest, EachKeyHoldsItsValueInItsOwnRange) {
+    struct Case {
+        const char* key;
+        const char* value;  // the value element
+        std::function<float(const ParticleConfig&)> read;
+        float expected;
+    };
+    const Case cases[] = {
+        {"emissionRate", "<real>-5</real>", [](const ParticleConfig& c) { return c.emissionRate; }, 0.f},
+        {"emissionRate", "<real>1e9</real>", [](const ParticleConfig& c) { return c.emissionRate; }, 10000.f},
+        {"duration", "<real>-1</real>", [](const ParticleConfig& c) { return c.duration; }, -1.f},
+        {"life", "<real>-2</real>", [](const ParticleConfig& c) { return c.life; }, 0.f},
+        {"lifeVariance", "<real>-3</real>", [](const ParticleConfig& c) { return c.lifeVariance; }, 3.f},
+        {"startSize", "<real>-2</real>", [](const ParticleConfig& c) { return c.startSize; }, 0.f},
+        {"startSizeVariance", "<real>-4</real>", [](const ParticleConfig& c) { return c.startSizeVariance; }, 4.f},
+        {"endSize", "<real>-2</real>", [](const ParticleConfig& c) { return c.endSize; }, 0.f},
+        {"endSizeVariance", "<integer>-1</integer>", [](const ParticleConfig& c) { return c.endSizeVariance; }, 1.f},
+        {"speed", "<real>-7</real>", [](const ParticleConfig& c) { return c.speed; }, -7.f},
+        {"speedVariance", "<real>-7</real>", [](const ParticleConfig& c) { return c.speedVariance; }, 7.f},
+        {"angle", "<real>-30</real>", [](const ParticleConfig& c) { return c.angle; }, -30.f},
+        {"angleVariance", "<real>-30</real>", [](const ParticleConfig& c) { return c.angleVariance; }, 30.f},
+        {"gravityX", "<real>-9</real>", [](const ParticleConfig& c) { return c.gravity.x; }, -9.f},
+        {"gravityY", "<real>1e300</real>", [](const ParticleConfig& c) { return c.gravity.y; }, 1e6f},
+        {"positionVarianceX", "<real>-4</real>", [](const ParticleConfig& c) { return c.positionVariance.x; }, 4.f},
+        {"positionVarianceY", "<real>-5</real>", [](const ParticleConfig& c) { return c.positionVariance.y; }, 5.f},
+        {"maxParticles", "<integer>-3</integer>", [](const ParticleConfig& c) { return float(c.maxParticles); }, 0.f},
+        {"startColor", "<array><real>2</real><real>-1</real><real>0.5</real><real>1</real></array>",
+         [](const ParticleConfig& c) { return c.startColor.r + 10.f * c.startColor.g + 100.f * c.startColor.b; },
+         1.f + 0.f + 50.f},
+        {"endColorVariance", "<array><real>-1</real><real>0</real><real>0</real><real>3</real></array>",
+         [](const ParticleConfig& c) { return c.endColorVariance.r + 10.f * c.endColorVariance.a; }, 10.f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.value);
+        const std::string text =
+            std::string("<plist><dict><key>") + c.key + "</key>" + c.value + "</dict></plist>";
+        ParticleConfig config;
+        ASSERT_TRUE(parseParticleConfig(text, "range.plist", config));
+        EXPECT_FLOAT_EQ(c.read(config), c.expected);
+    }
 }
 
 // A description loaded again is not parsed again, yet says its faults each time, and one changed

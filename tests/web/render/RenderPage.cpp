@@ -79,6 +79,26 @@ std::string bars() {
     return bytes(row);
 }
 
+// A white picture fading to transparent black, stretched over white: filtering between its two
+// pixels must not darken the edge (pictures premultiplied on the GPU).
+std::string fringe() {
+    auto canvas = engine::Canvas::createHeadless({8.f, 1.f});
+    if (!canvas) return "null";
+    engine::View view("test", {8.f, 1.f});
+    view.setDesignResolutionSize(8.f, 1.f, engine::ResolutionPolicy::ShowAll);
+    const uint8_t fade[8] = {255, 255, 255, 255, 0, 0, 0, 0};
+    engine::Texture* picture = engine::Texture::createFromPixels(2, 1, fade);
+    picture->retain();
+    canvas->beginFrame(view);
+    canvas->renderer().fillRect(at(0.f, 0.f), {8.f, 1.f}, {255, 255, 255, 255});
+    engine::drawWholeTexture(canvas->renderer(), *picture, at(0.f, 0.f), {8.f, 1.f}, {255, 255, 255, 255});
+    canvas->endFrame();
+    int w = 0, h = 0;
+    std::vector<uint8_t> px = canvas->readPixels(w, h);
+    picture->release();
+    return bytes(px);
+}
+
 // A 2 x 2 render target: transparent at the start, half-transparent red over its left column.
 std::string target() {
     auto surface = engine::RenderTexture::Surface::make(2, 2);
@@ -146,7 +166,7 @@ int main() {
     engine::setLogOutput([](const std::string& line) {
         EM_ASM({ (window.velumineTestLog = window.velumineTestLog || []).push(UTF8ToString($0)); }, line.c_str());
     });
-    const std::string json = "{\"pixels\":" + drawnPixels() + ",\"bars\":" + bars() + ",\"target\":" + target() +
+    const std::string json = "{\"pixels\":" + drawnPixels() + ",\"bars\":" + bars() + ",\"fringe\":" + fringe() + ",\"target\":" + target() +
                              ",\"codec\":" + codec() + ",\"fonts\":" + fonts() + "}";
     EM_ASM({ window.velumineTest = JSON.parse(UTF8ToString($0)); }, json.c_str());
     return 0;

@@ -4,7 +4,8 @@ emscripten from the render units it tests, serves it on 127.0.0.1 and reads what
 
     tests/web/render/render_test.py [--build DIR] [--junit FILE]
 
-Checks WebGL drawing read back (orientation, mirroring, blending, the show-all bars), a render
+Checks WebGL drawing read back (orientation, mirroring, blending, the show-all bars, no dark
+fringe at filtered edges), a render
 target's premultiplied picture, PNG out and in through stb, damaged pictures, and the font face:
 its line metrics and widths against SDL_ttf's for the same font (the desktop's numbers), and a
 character missing from the shipped font drawn by the browser's fonts.
@@ -151,6 +152,13 @@ def case_bars(found, log):
         expect(got == want, "column %d: %r, wanted %r" % (x, got, want))
 
 
+def case_no_dark_fringe(found, log):
+    row = [found["fringe"][i:i + 4] for i in range(0, len(found["fringe"]), 4)]
+    expect(len(row) == 8, "the fringe canvas read back %r" % found["fringe"])
+    for x, got in enumerate(row):
+        expect(min(got[:3]) >= 250, "column %d of a white-to-transparent picture over white is %r" % (x, got))
+
+
 def case_render_target(found, log):
     px = [found["target"][i:i + 4] for i in range(0, len(found["target"]), 4)]
     # Blended onto transparent black: colour premultiplied by alpha, as on the desktop.
@@ -186,7 +194,7 @@ def case_font_fallback(found, log):
     expect(not found["fonts"]["missingOpened"] and found["fonts"]["missingError"], "a missing font file opened")
 
 
-CASES = [case_drawing, case_bars, case_render_target, case_codec, case_font_metrics, case_font_fallback]
+CASES = [case_drawing, case_bars, case_no_dark_fringe, case_render_target, case_codec, case_font_metrics, case_font_fallback]
 
 
 def main():

@@ -26,7 +26,8 @@ public:
     // The process-wide world: the game's, and the context of every node outside another world.
     static Director* getInstance();
     // A world of its own beside the process-wide one (tools, tests): its own context, scenes and
-    // frames. It must outlive the scenes it shows; going away it ends them as reset() does.
+    // frames. It must outlive the scenes it shows; going away it ends them and its context as
+    // reset() does, but leaves the process's release pool to the next frame.
     Director();
     ~Director();
     Director(const Director&) = delete;
@@ -130,6 +131,7 @@ private:
     void finishTransitionIfDone(float dt);
     void endTransition();
     void showScene(Scene* scene);
+    void endScenesAndContext();
     void letGo(Scene* scene);
 
     RefPtr<Scene> running_;

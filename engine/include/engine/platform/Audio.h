@@ -36,6 +36,9 @@ public:
     void setBackgroundMusicVolume(float volume) override;
     unsigned playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) override;
 
+    // Lines are kept while recording is on (the default). Off, only the music state below is
+    // followed, so a long run that nobody reads the lines of does not grow.
+    void setRecording(bool on) { recording_ = on; }
     // The lines recorded since the last take().
     std::vector<std::string> take();
     const std::vector<std::string>& lines() const { return lines_; }
@@ -45,7 +48,10 @@ public:
     float musicVolume() const { return volume_; }
 
 private:
+    void record(std::string line);
+
     std::vector<std::string> lines_;
+    bool recording_ = true;
     std::string musicFile_;
     bool musicPlaying_ = false;
     float volume_ = 1.f;

@@ -18,6 +18,9 @@ public:
     // node keeps its default. A damaged spot in the text (a flipped or missing byte, a file cut
     // short) loses the member or node it sits in, and the rest of the file is kept. Every fault
     // gives a log line naming the file and the node or the spot. Never throws.
+    // The shipped layouts are also built into the library: where the file of one of them is
+    // missing, unreadable, not a scene file or damaged anywhere in its text, its built-in copy is
+    // read instead, with one log line. (Its pictures still come from disk.)
     static Node* createNodeWithFile(const std::string& name);
     // A file read again with the same bytes is not parsed again; this lets go of the parsed files
     // kept for that.

@@ -4,8 +4,9 @@
 // through one gain node that holds its volume.
 //
 // Browsers keep an AudioContext silent until the player touches the page, so the context is
-// resumed on the first pointerdown, touchend or keydown (and by velumine_audio_unlock(), which the
-// page may call from a gesture of its own). Until then effects are dropped, as a tap sound an
+// resumed on the first pointerdown, pointerup, touchend or keydown (a touch's pointerdown does not
+// count as a gesture in every browser; its pointerup and touchend do), and by
+// velumine_audio_unlock(), which the page may call from a gesture of its own. Until then effects are dropped, as a tap sound an
 // instant late is worse than none; music asked for meanwhile is kept and starts on unlock.
 // No Web Audio at all: createWebAudio() says so once and returns null; the host plays on silent.
 #include <emscripten.h>
@@ -80,7 +81,7 @@ EM_JS(int, velumine_js_audio_open, (), {
             console.warn("audio: the browser keeps sound blocked (" + e + "); the game plays on silent");
         });
     };
-    for (const type of ["pointerdown", "touchend", "mousedown", "keydown"])
+    for (const type of ["pointerdown", "pointerup", "touchend", "mousedown", "keydown"])
         window.addEventListener(type, audio.unlock, {capture: true, passive: true});
     audio.probe = function() {
         const m = audio.music;
@@ -101,7 +102,7 @@ EM_JS(int, velumine_js_audio_open, (), {
 EM_JS(void, velumine_js_audio_close, (), {
     const audio = Module.velumineAudio;
     if (!audio) return;
-    for (const type of ["pointerdown", "touchend", "mousedown", "keydown"])
+    for (const type of ["pointerdown", "pointerup", "touchend", "mousedown", "keydown"])
         window.removeEventListener(type, audio.unlock, {capture: true});
     audio.ctx.close();
     Module.velumineAudio = null;

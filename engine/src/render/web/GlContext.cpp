@@ -13,6 +13,7 @@ namespace engine::gl {
 namespace {
 
 constexpr const char* kCanvas = "#velumine-canvas";
+constexpr GLenum kUnpackPremultiplyAlpha = 0x9241;  // WebGL's UNPACK_PREMULTIPLY_ALPHA_WEBGL
 
 struct Context {
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE handle = 0;
@@ -113,6 +114,9 @@ bool start(Context& c) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &c.maxTextureSize);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Pictures are kept premultiplied on the GPU: filtering a scaled picture then never mixes the
+    // colour of transparent pixels (black) into its edges.
+    glPixelStorei(kUnpackPremultiplyAlpha, GL_TRUE);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     *c.alive = true;
     return true;

@@ -21,7 +21,7 @@ namespace gl {
 bool ready();
 
 // The quad program: attributes 0 position (target pixels, origin top left), 1 texture
-// coordinates, 2 colour (normalised bytes, multiplied with the picture); uniform `target` is the
+// coordinates, 2 colour (normalised bytes, premultiplied, multiplied with the picture); uniform `target` is the
 // target's size in pixels, sampler unit 0.
 struct Program {
     GLuint id = 0;
@@ -32,7 +32,8 @@ const Program& quadProgram();
 // A 1 x 1 white picture: fills are drawn as quads of it tinted their colour.
 GLuint whiteTexture();
 
-// The GL copy of `texture`, uploaded or refreshed when its pixels changed; 0 when it is empty or
+// The GL copy of `texture` (colour premultiplied by alpha), uploaded or refreshed when its pixels
+// changed; 0 when it is empty or
 // cannot be uploaded (larger than the GPU takes: logged once).
 GLuint textureFor(Texture& texture);
 

@@ -14,6 +14,8 @@ namespace {
 // Quads per draw call at most (the index buffer is made for this many).
 constexpr std::size_t kBatchQuads = 2048;
 
+uint8_t premultiplied(uint8_t c, uint8_t a) { return uint8_t((unsigned(c) * a + 127) / 255); }
+
 }  // namespace
 
 WebGlRenderer::WebGlRenderer() {
@@ -75,9 +77,10 @@ void WebGlRenderer::flush() {
     glViewport(0, 0, width_, height_);
     glEnable(GL_SCISSOR_TEST);
     glScissor(clip_[0], clip_[1], clip_[2], clip_[3]);
-    // Straight alpha, as the desktop blends: colour by the source's alpha, alpha accumulating
-    // coverage (a render target starting transparent ends up premultiplied, as there).
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    // Premultiplied pictures and colours: the same result as the desktop's straight-alpha blend
+    // (a render target starting transparent ends up premultiplied, as there), without dark
+    // fringes where a scaled picture is filtered at its edges.
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glActiveTexture(GL_TEXTURE0);
     const gl::Program& program = gl::quadProgram();
     glUseProgram(program.id);
@@ -113,9 +116,9 @@ void WebGlRenderer::quad(GLuint picture, bool blend, const Affine& world, Size s
         toPixel(world.apply(local[i]), v.x, v.y);
         v.u = us[i];
         v.v = vs[i];
-        v.r = colour.r;
-        v.g = colour.g;
-        v.b = colour.b;
+        v.r = premultiplied(colour.r, colour.a);
+        v.g = premultiplied(colour.g, colour.a);
+        v.b = premultiplied(colour.b, colour.a);
         v.a = colour.a;
         vertices_.push_back(v);
     }

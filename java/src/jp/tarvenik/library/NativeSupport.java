@@ -6,6 +6,7 @@ import java.io.File;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
+import java.nio.file.Paths;
 import java.nio.file.StandardCopyOption;
 import java.util.ArrayList;
 import java.util.List;
@@ -36,8 +37,9 @@ public class NativeSupport {
      * Shares the picture at imagePath with text. On the desktop the post is kept in the writable
      * folder's "shares" folder (the picture under its own name, the text beside it as NAME.txt),
      * and the finished share is reported from a thread of its own, as a share sheet would.
-     * A picture that cannot be copied is a failed share: nothing is reported. Either way a notice
-     * in the window says what became of it.
+     * A picture that cannot be copied is a failed share: nothing is reported. So is a path that
+     * is empty or names no regular file (a folder copies as an empty folder, which is no picture).
+     * Either way a notice in the window says what became of it.
      */
     public static void openTwitter_json(String imagePath, String text) {
         Journal.call("openTwitter_json", imagePath, text);
@@ -81,7 +83,11 @@ public class NativeSupport {
     /** The kept copy of the picture, or null when it could not be kept. */
     private static File keepPost(String imagePath, String text) {
         String dir = Journal.folder();
-        if (dir.isEmpty() || imagePath == null) return null;
+        if (dir.isEmpty()) return null;
+        if (imagePath == null || imagePath.isEmpty() || !Files.isRegularFile(Paths.get(imagePath))) {
+            Journal.log("share refused: no picture at \"" + imagePath + "\"");
+            return null;
+        }
         File picture = new File(imagePath);
         File shares = new File(dir, "shares");
         try {
