@@ -51,7 +51,7 @@ MOST_DIFFERING = 0.03
 
 class SiteHandler(http.server.SimpleHTTPRequestHandler):
     """The site at /, the repository's test and screenshot scripts under /tests/ and /tools/, the
-    site with a damaged content pack under /damaged/, and the suite's own pages (`pages`)."""
+    site with a damaged content pack under /damaged/, without it under /missing/, and the suite's own pages (`pages`)."""
 
     extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
                           **{".wasm": "application/wasm", ".js": "text/javascript",
@@ -68,6 +68,11 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
             rest = path[len("/damaged/"):]
             if rest == "velumine.pack" and self.damaged_pack:
                 return self.damaged_pack
+            path = "/" + rest
+        if path.startswith("/missing/"):  # the site without its content pack
+            rest = path[len("/missing/"):]
+            if rest == "velumine.pack":
+                return os.path.join(self.site, "no-such-file")
             path = "/" + rest
         for prefix, folder in (("/tests/", os.path.join(ROOT, "tests")),
                                ("/tools/", os.path.join(ROOT, "tools"))):
@@ -456,11 +461,42 @@ def case_sound_after_first_touch(ctx):
     ctx.note("sound unlocked by the first touch")
 
 
+# What the player is told when the game cannot start: (what, a script run before the page's own,
+# the site's folder, what the message must say).
+PAGE_MESSAGES = [
+    ("no WebGL", "HTMLCanvasElement.prototype.getContext = function () { return null; };", "",
+     "This browser cannot run the game"),
+    ("the content pack missing", None, "missing/", "velumine.pack is missing"),
+]
+
+
+def case_page_messages(ctx):
+    driver = ctx.page.driver
+    for what, before, prefix, expected in PAGE_MESSAGES:
+        added = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": before}) if before else None
+        try:
+            ctx.page.open("?data=messages", prefix)
+            end = time.time() + 30
+            shown = ""
+            while time.time() < end and expected not in shown:
+                shown = driver.execute_script(
+                    "const m = document.getElementById('velumine-message');"
+                    "return m && getComputedStyle(m).display !== 'none' ? m.textContent : ''")
+                time.sleep(0.05)
+        finally:
+            if added:
+                driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": added["identifier"]})
+        if expected not in shown:
+            raise AssertionError(f"{what}: the page shows {shown!r}, not {expected!r}")
+        ctx.note(f"{what}: {shown}")
+
+
 CASES = [
     ("transcripts", case_transcripts),
     ("reload_keeps_progress", case_reload_keeps_progress),
     ("touch_sweep", case_touch_sweep),
     ("damaged_content", case_damaged_content),
+    ("page_messages", case_page_messages),
     ("screenshots", case_screenshots),
     ("refused_storage", case_refused_storage),
     ("share", case_share),
