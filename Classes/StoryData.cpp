@@ -9,10 +9,8 @@ namespace {
 const StoryRecord kNullRecord;
 const std::string kNoTitle;
 
-// Parses a data file whose top level must be an array; null (with one log line) otherwise.
-engine::Json parseArray(const std::string& text, const std::string& name) {
-    std::string err;
-    engine::Json doc = engine::Json::parse(text, err);
+// A data file's document, whose top level must be an array; null (with one log line) otherwise.
+engine::Json checkArray(const engine::Json& doc, const std::string& err, const std::string& name) {
     if (doc.is_null()) {
         engine::log("story data: %s is not valid JSON (%s); read as empty", name.c_str(), err.c_str());
         return engine::Json();
@@ -24,11 +22,24 @@ engine::Json parseArray(const std::string& text, const std::string& name) {
     return doc;
 }
 
-// Reads a file through the lookup; false when it is missing (the lookup has logged that).
-bool readFile(const char* name, std::string& text) {
-    auto* files = engine::FileUtils::getInstance();
-    text = files->getStringFromFile(name);
-    return !text.empty() || files->isFileExist(name);
+engine::Json parseArray(const std::string& text, const std::string& name) {
+    std::string err;
+    engine::Json doc = engine::Json::parse(text, err);
+    return checkArray(doc, err, name);
+}
+
+// Reads and parses a file through the lookup (not read again while it is unchanged); false when
+// it is missing, with a log line naming it.
+bool readArray(const char* name, engine::Json& doc) {
+    std::string err;
+    bool found = false;
+    engine::Json read = engine::Json::parseFile(name, err, found);
+    if (!found) {
+        engine::log("file: \"%s\" not found", name);
+        return false;
+    }
+    doc = checkArray(read, err, name);
+    return true;
 }
 
 }  // namespace
@@ -63,26 +74,33 @@ int StoryData::firstSceneOfChapter(int chapter) {
 }
 
 bool StoryData::loadStory() {
-    std::string text;
-    if (!readFile(kStoryFile, text)) {
+    engine::Json doc;
+    if (!readArray(kStoryFile, doc)) {
         records_.clear();
         return false;
     }
-    return parseStory(text, kStoryFile);
+    return fillStory(doc);
 }
 
 bool StoryData::loadSubtitles() {
-    std::string text;
-    if (!readFile(kSubtitleFile, text)) {
+    engine::Json doc;
+    if (!readArray(kSubtitleFile, doc)) {
         titles_.clear();
         return false;
     }
-    return parseSubtitles(text, kSubtitleFile);
+    return fillSubtitles(doc);
 }
 
 bool StoryData::parseStory(const std::string& text, const std::string& name) {
+    return fillStory(parseArray(text, name));
+}
+
+bool StoryData::parseSubtitles(const std::string& text, const std::string& name) {
+    return fillSubtitles(parseArray(text, name));
+}
+
+bool StoryData::fillStory(const engine::Json& doc) {
     records_.clear();
-    const engine::Json doc = parseArray(text, name);
     if (doc.is_null()) return false;
     records_.reserve(doc.size());
     for (std::size_t i = 0; i < doc.size(); ++i) {
@@ -97,9 +115,8 @@ bool StoryData::parseStory(const std::string& text, const std::string& name) {
     return true;
 }
 
-bool StoryData::parseSubtitles(const std::string& text, const std::string& name) {
+bool StoryData::fillSubtitles(const engine::Json& doc) {
     titles_.clear();
-    const engine::Json doc = parseArray(text, name);
     if (doc.is_null()) return false;
     titles_.reserve(doc.size());
     for (std::size_t i = 0; i < doc.size(); ++i) titles_.push_back(doc[i]["subtitle"].string_value());

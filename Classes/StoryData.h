@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace engine {
+class Json;
+}
+
 // One page record of story.json. A member that is missing or of another JSON type reads as 0
 // (scene_no, no) or as the empty text (msg).
 struct StoryRecord {
@@ -97,6 +101,10 @@ public:
     const std::string& title(int chapter) const;
 
 private:
+    // Replace what is held with a parsed document's records (null: none).
+    bool fillStory(const engine::Json& doc);
+    bool fillSubtitles(const engine::Json& doc);
+
     std::vector<StoryRecord> records_;
     std::vector<std::string> titles_;
 };

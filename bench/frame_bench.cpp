@@ -44,8 +44,17 @@ engine::Texture* makePicture(int w, int h, uint8_t r, uint8_t g, uint8_t b, bool
     return engine::Texture::createFromPixels(w, h, px.data());
 }
 
-// The screen: background, 20 buttons with titles, 20 icons, 20 text lines, 30 sprites with a
-// count beside them.
+// A layout's own colour, filled over the whole canvas under its background picture, as the
+// game's screens have it.
+class Backdrop : public engine::Node {
+public:
+    void draw(engine::Renderer& renderer, const engine::Affine& world, uint8_t opacity) override {
+        renderer.fillRect(world, getContentSize(), {255, 244, 246, opacity});
+    }
+};
+
+// The screen: a layout colour and a background, 20 buttons with titles, 20 icons, 20 text
+// lines, 30 sprites with a count beside them, and a translucent strip of colour.
 engine::Scene* buildScreen() {
     static engine::RefPtr<engine::Texture> bg, button, icon, badge;
     if (!bg) {
@@ -55,6 +64,9 @@ engine::Scene* buildScreen() {
         badge = makePicture(96, 96, 240, 90, 110, false);
     }
     engine::Scene* scene = engine::Scene::create();
+    auto* backdrop = engine::createWithInit<Backdrop>();
+    backdrop->setContentSize({float(kW), float(kH)});
+    scene->addChild(backdrop);
     engine::Sprite* back = engine::Sprite::create();
     back->setTexture(bg.get());
     back->setPosition(kW / 2.f, kH / 2.f);
@@ -89,22 +101,28 @@ engine::Scene* buildScreen() {
         s->addChild(n);
         scene->addChild(s);
     }
+    auto* strip = engine::createWithInit<Backdrop>();
+    strip->setContentSize({float(kW), 60.f});
+    strip->setPosition(0.f, 1000.f);
+    strip->setOpacity(128);
+    scene->addChild(strip);
     return scene;
 }
 
-// Records what a frame draws, to replay it with bare SDL calls.
+// Records what a frame draws, to replay it with bare SDL calls: pictures and filled boxes.
 struct Draw {
-    engine::Texture* texture;
+    engine::Texture* texture;  // null for a filled box
     SDL_Rect src, dst;
-    engine::Color4B tint;
+    engine::Color4B tint;  // the tint, or the box's colour
 };
 
-// The SDL rectangles of one recorded picture draw (boxes are left out: the screen fills none).
+// The SDL rectangles of one recorded draw, picture or filled box.
 Draw toSdl(const engine::DrawList::Call& c) {
     const engine::Rect& s = c.source;
     engine::Vec2 a = c.world.apply({0, 0}), b = c.world.apply({c.size.width, c.size.height});
     int x0 = int(std::floor(std::min(a.x, b.x) + 0.5f)), x1 = int(std::floor(std::max(a.x, b.x) + 0.5f));
     int y0 = int(std::floor(kH - std::max(a.y, b.y) + 0.5f)), y1 = int(std::floor(kH - std::min(a.y, b.y) + 0.5f));
+    if (!c.texture) return {nullptr, {}, {x0, y0, x1 - x0, y1 - y0}, c.color};
     return {c.texture,
             {int(s.origin.x), int(s.origin.y), int(s.size.width), int(s.size.height)},
             {x0, y0, x1 - x0, y1 - y0},
@@ -152,6 +170,10 @@ struct BareFrame {
         sdl = SDL_CreateSoftwareRenderer(surface);
         SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
         for (const Draw& d : draws) {
+            if (!d.texture) {
+                textures.push_back(nullptr);
+                continue;
+            }
             engine::Texture& t = *d.texture;
             SDL_Texture* tex = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
                                                  t.getWidth(), t.getHeight());
@@ -173,6 +195,13 @@ struct BareFrame {
         SDL_RenderClear(sdl);
         for (std::size_t i = 0; i < draws.size(); ++i) {
             const Draw& d = draws[i];
+            if (!d.texture) {
+                // What a careful program does: an opaque colour is filled, not blended.
+                SDL_SetRenderDrawBlendMode(sdl, d.tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                SDL_SetRenderDrawColor(sdl, d.tint.r, d.tint.g, d.tint.b, d.tint.a);
+                SDL_RenderFillRect(sdl, &d.dst);
+                continue;
+            }
             SDL_SetTextureColorMod(textures[i], d.tint.r, d.tint.g, d.tint.b);
             SDL_SetTextureAlphaMod(textures[i], d.tint.a);
             SDL_RenderCopy(sdl, textures[i], &d.src, &d.dst);
@@ -187,8 +216,7 @@ std::vector<Draw> recordScreen(EngineFrame& e) {
     e.director->drawScene();
     e.director->setRenderer(&e.canvas->renderer());
     std::vector<Draw> draws;
-    for (const auto& c : rec.calls())
-        if (c.texture) draws.push_back(toSdl(c));
+    for (const auto& c : rec.calls()) draws.push_back(toSdl(c));
     return draws;
 }
 

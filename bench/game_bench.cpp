@@ -3,6 +3,9 @@
 // scene file): warm, against only reading the same files' bytes; cold (nothing kept from an
 // earlier screen), against decoding its pictures and parsing its files with the same libraries.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,10 +26,12 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/Random.h"
 #include "engine/render/Canvas.h"
+#include "engine/render/Label.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/ContentCache.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
@@ -167,14 +172,39 @@ void readMainScreenFiles() {
         benchmark::DoNotOptimize(files->getStringFromFile(name));
 }
 
-// Warm (the screen was shown before) against the bare reads, in turns so noise hits both alike.
+// The same four files read with nothing but open, fstat, read and close.
+std::size_t readWithPosix(const std::vector<std::string>& paths) {
+    std::size_t total = 0;
+    std::string buf;
+    for (const std::string& path : paths) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0) {
+            buf.resize(std::size_t(st.st_size));
+            std::size_t got = 0;
+            ssize_t n = 0;
+            while (got < buf.size() && (n = ::read(fd, buf.data() + got, buf.size() - got)) > 0) got += std::size_t(n);
+            total += got;
+            benchmark::DoNotOptimize(buf.data());
+        }
+        ::close(fd);
+    }
+    return total;
+}
+
+// Warm (the screen was shown before) against reading its four files with plain POSIX reads, and
+// with the engine's own reads, in turns so noise hits all alike; "ratio" is against POSIX.
 void BM_MainScreenRatio(benchmark::State& state) {
     using clock = std::chrono::steady_clock;
     World w;
     AutoreleasePool::drain();
     GameScene::createScene();  // once before: what a second visit finds
     AutoreleasePool::drain();
-    double createSeconds = 0, readSeconds = 0;
+    std::vector<std::string> paths;
+    for (const char* name : {"story.json", "subtitle.json", "GameScene.csb", "kirakira.plist"})
+        paths.push_back(FileUtils::getInstance()->fullPathForFilename(name));
+    double createSeconds = 0, readSeconds = 0, posixSeconds = 0;
     for (auto _ : state) {
         auto t0 = clock::now();
         benchmark::DoNotOptimize(GameScene::createScene());
@@ -182,13 +212,17 @@ void BM_MainScreenRatio(benchmark::State& state) {
         auto t1 = clock::now();
         readMainScreenFiles();
         auto t2 = clock::now();
+        benchmark::DoNotOptimize(readWithPosix(paths));
+        auto t3 = clock::now();
         createSeconds += std::chrono::duration<double>(t1 - t0).count();
         readSeconds += std::chrono::duration<double>(t2 - t1).count();
+        posixSeconds += std::chrono::duration<double>(t3 - t2).count();
     }
     const double n = double(state.iterations());
     state.counters["create_us"] = createSeconds / n * 1e6;
-    state.counters["read_us"] = readSeconds / n * 1e6;
-    state.counters["ratio"] = readSeconds > 0 ? createSeconds / readSeconds : 0;
+    state.counters["engine_read_us"] = readSeconds / n * 1e6;
+    state.counters["posix_read_us"] = posixSeconds / n * 1e6;
+    state.counters["ratio"] = posixSeconds > 0 ? createSeconds / posixSeconds : 0;
 }
 BENCHMARK(BM_MainScreenRatio)->Unit(benchmark::kMicrosecond);
 
@@ -246,5 +280,86 @@ void BM_MainScreenFirstTimeRatio(benchmark::State& state) {
     state.counters["ratio"] = aloneSeconds > 0 ? createSeconds / aloneSeconds : 0;
 }
 BENCHMARK(BM_MainScreenFirstTimeRatio)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// The pages of story scene 2 as the story reader types them: the message text of 30 points in
+// its 536-point box, its line breaks those of the whole page, one more character a step, each
+// step drawn on a 640 x 1136 software canvas. Per character, the longest page against the
+// median of the others, in turns; a reveal that costs more per character on a longer page grows
+// with the page, not with the character.
+std::vector<std::string> scenePages(int scene) {
+    std::vector<std::string> pages;
+    const nlohmann::json story =
+        nlohmann::json::parse(FileUtils::getInstance()->getStringFromFile("story.json"), nullptr, false);
+    if (!story.is_array()) return pages;
+    for (const auto& r : story)
+        if (r.value("scene_no", -1) == scene) pages.push_back(r.value("msg", std::string()));
+    return pages;
+}
+
+std::size_t characters(const std::string& s) {
+    std::size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// Seconds per character of typing `page` out.
+double revealSeconds(Canvas& canvas, const View& view, const std::string& page) {
+    Label* label = Label::create("", 30.f);
+    label->setDimensions({536.f, 340.f});
+    label->setAlignment(TextHAlign::Left, TextVAlign::Top);
+    label->setLineBreaksOf(page);
+    label->setPosition(320.f, 636.f);
+    const auto t0 = std::chrono::steady_clock::now();
+    std::size_t shown = 0;
+    for (std::size_t i = 1; i <= page.size(); ++i) {
+        if (i < page.size() && (static_cast<unsigned char>(page[i]) & 0xC0) == 0x80) continue;
+        label->setString(page.substr(0, i));
+        canvas.beginFrame(view);
+        label->visit(canvas.renderer(), Affine{}, 255, false);
+        canvas.endFrame();
+        ++shown;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    AutoreleasePool::drain();
+    return shown ? seconds / double(shown) : 0.0;
+}
+
+void BM_RevealLongestPageRatio(benchmark::State& state) {
+    World w;
+    auto canvas = Canvas::createHeadless({640.f, 1136.f});
+    View view("bench", {640.f, 1136.f});
+    std::vector<std::string> pages = scenePages(2);
+    if (pages.size() < 2 || !canvas) {
+        state.SkipWithError("no pages of scene 2, or no canvas");
+        return;
+    }
+    std::sort(pages.begin(), pages.end(), [](const auto& a, const auto& b) { return characters(a) < characters(b); });
+    const std::string longest = pages.back();
+    pages.pop_back();
+    std::vector<double> longRuns, otherRuns, ratios;
+    for (auto _ : state) {
+        const double slow = revealSeconds(*canvas, view, longest);
+        std::vector<double> each;
+        for (const std::string& p : pages) each.push_back(revealSeconds(*canvas, view, p));
+        std::sort(each.begin(), each.end());
+        const double others = each[each.size() / 2];
+        longRuns.push_back(slow);
+        otherRuns.push_back(others);
+        ratios.push_back(others > 0 ? slow / others : 0);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["longest_chars"] = double(characters(longest));
+    state.counters["longest_us_per_char"] = median(longRuns) * 1e6;
+    state.counters["others_us_per_char"] = median(otherRuns) * 1e6;
+    state.counters["ratio"] = median(ratios);
+}
+BENCHMARK(BM_RevealLongestPageRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

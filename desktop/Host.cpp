@@ -403,8 +403,10 @@ int Host::runWindowLoop() {
 
         const double interval = director->getAnimationInterval();
         nextFrame_ += std::chrono::duration_cast<steady_clock::duration>(std::chrono::duration<double>(interval));
-        // A toast fading over the game moves too, though the game does not know of it.
-        const double quiet = notices_->isChanging() || fullscreenSettling_ > 0.0 ? 0.0 : director->quietFor();
+        // A toast over the game moves too, though the game does not know of it; so does a window
+        // that has not settled its fullscreen size yet.
+        const double quiet =
+            fullscreenSettling_ > 0.0 ? 0.0 : std::min(notices_->quietFor(), director->quietFor());
         if (quiet > interval) {
             // Nothing moves until `quiet` has passed: sleep until then or the next event.
             const auto deadline = std::isinf(quiet) ? steady_clock::time_point::max()
@@ -419,6 +421,7 @@ int Host::runWindowLoop() {
             const double catchUp = std::min(seconds(now - last), quiet) - interval;
             if (catchUp > 0.0) {
                 advanceClock(catchUp);
+                notices_->advance(static_cast<float>(catchUp));
                 director->mainLoop(static_cast<float>(catchUp));
                 last += std::chrono::duration_cast<steady_clock::duration>(std::chrono::duration<double>(catchUp));
             }

@@ -1,6 +1,7 @@
 #include "Notices.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/core/Renderer.h"
 #include "engine/platform/Log.h"
@@ -72,6 +73,12 @@ void Notices::advance(float dt) {
     if (toast_.empty()) return;
     toastAge_ += std::max(dt, 0.f);
     if (toastAge_ >= kFadeIn + kHold + kFadeOut) toast_.clear();
+}
+
+double Notices::quietFor() const {
+    if (toast_.empty()) return std::numeric_limits<double>::infinity();
+    if (toastAge_ < kFadeIn) return 0.0;
+    return std::max(0.0, double(kFadeIn + kHold) - double(toastAge_));
 }
 
 uint8_t Notices::toastOpacity() const {

@@ -37,6 +37,9 @@ public:
     // True while what is on show changes from frame to frame (a toast fading): a loop that sleeps
     // on a still screen must go on running frames meanwhile.
     bool isChanging() const { return !toast_.empty(); }
+    // Seconds of frame time until what is on show next changes: 0 while a toast fades in or
+    // out, the rest of its hold while it stands still, infinity with no toast.
+    double quietFor() const;
     const std::string& toastText() const { return toast_; }  // "" once the toast has faded
     uint8_t toastOpacity() const;
     const std::string& standingText() const { return standing_; }

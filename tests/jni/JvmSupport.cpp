@@ -73,7 +73,9 @@ ChildRun runChild(const std::string& filter, const std::string& classPath, const
     ChildRun run;
     if (n <= 0) return run;
     self[n] = '\0';
-    std::string cmd = "env VELUMINE_JNI_CHILD=1 VELUMINE_JNI_CLASSPATH=" + shellQuote(classPath);
+    // The child runs its one case whole: a shard of the parent's run is not its business.
+    std::string cmd = "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX VELUMINE_JNI_CHILD=1 VELUMINE_JNI_CLASSPATH=" +
+                      shellQuote(classPath);
     for (const std::string& e : extraEnv) cmd += " " + shellQuote(e);
     cmd += " " + shellQuote(self) + " --gtest_filter=" + shellQuote(filter) + " 2>&1";
     std::fflush(nullptr);

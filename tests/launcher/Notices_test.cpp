@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "RecordingRenderer.h"
@@ -15,16 +17,19 @@ constexpr engine::Size kCanvas{640.f, 1136.f};
 
 TEST(Notices, AToastFadesInHoldsAndFadesOutOnFrameTime) {
     using N = desktop::Notices;
+    const double never = std::numeric_limits<double>::infinity();
     struct Step {
         float dt;
-        int opacity;  // after the step; -1: gone
+        int opacity;   // after the step; -1: gone
+        double quiet;  // how long a sleeping loop may wait then
     } steps[] = {
-        {0.f, 0},
-        {N::kFadeIn / 2, 128},
-        {N::kFadeIn / 2, 255},
-        {N::kHold, 255},
-        {N::kFadeOut / 2, 128},
-        {N::kFadeOut / 2, -1},
+        {0.f, 0, 0.0},
+        {N::kFadeIn / 2, 128, 0.0},
+        {N::kFadeIn / 2, 255, N::kHold},
+        {N::kHold / 2, 255, N::kHold / 2},
+        {N::kHold / 2, 255, 0.0},
+        {N::kFadeOut / 2, 128, 0.0},
+        {N::kFadeOut / 2, -1, never},
     };
     N notices;
     notices.showToast("分享的图片已保存到\n/tmp/shares/share_1.png");
@@ -33,6 +38,10 @@ TEST(Notices, AToastFadesInHoldsAndFadesOutOnFrameTime) {
         SCOPED_TRACE(s.opacity);
         RecordingRenderer frame;
         notices.draw(frame, kCanvas);
+        if (std::isinf(s.quiet))
+            EXPECT_EQ(notices.quietFor(), never);
+        else
+            EXPECT_NEAR(notices.quietFor(), s.quiet, 1e-4);
         if (s.opacity < 0) {
             EXPECT_EQ(notices.toastText(), "");
             EXPECT_TRUE(boxCalls(frame).empty());

@@ -4,13 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "engine/platform/Log.h"
@@ -70,43 +71,115 @@ void join(std::string& out, const std::string& dir, const std::string& name) {
 // Plain strings and one stat per folder tried: every picture, layout and data file of a screen is
 // looked up here each time the screen is made.
 std::string FileUtils::fullPathForFilename(const std::string& name) const {
+    FileStamp stamp;
+    return fullPathForFilename(name, stamp);
+}
+
+std::string FileUtils::fullPathForFilename(const std::string& name, FileStamp& stamp) const {
+    stamp = FileStamp{};
     if (name.empty()) return {};
-    if (name[0] == '/') return isRegularFile(name) ? name : std::string();
+    if (name[0] == '/') {
+        stamp = stampOf(name);
+        return stamp.exists() ? name : std::string();
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     std::string dir, candidate;
     for (const auto& folder : search_) {
         if (!folder.empty() && folder[0] == '/') dir = folder;
         else join(dir, root_, folder);
         join(candidate, dir, name);
-        if (isRegularFile(candidate)) return normal(candidate);
+        if ((stamp = stampOf(candidate)).exists()) return normal(candidate);
     }
     join(candidate, root_, name);
-    if (isRegularFile(candidate)) return normal(candidate);
+    if ((stamp = stampOf(candidate)).exists()) return normal(candidate);
     return {};
 }
 
 bool FileUtils::isFileExist(const std::string& name) const { return !fullPathForFilename(name).empty(); }
 
+namespace {
+
+// The whole regular file at `path` into `out` with plain reads: its size from fstat, then reads
+// until the end (a file that grew meanwhile is read to its new end). False, with a log line, when
+// it cannot be opened or read, or is not a regular file. A missing file is logged as not found.
+template <class Bytes>
+bool readWhole(const std::string& path, const std::string& name, Bytes& out) {
+    out.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) log("file: \"%s\" not found", name.c_str());
+        else log("file: \"%s\" cannot be opened: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        log("file: \"%s\" not found", name.c_str());
+        return false;
+    }
+    std::size_t size = static_cast<std::size_t>(st.st_size), got = 0;
+    out.resize(size);
+    for (;;) {
+        if (got == size) {
+            // Asked for one byte more than fstat said: usually the end, else the file grew.
+            size += size / 2 + 4096;
+            out.resize(size);
+        }
+        const ssize_t n = ::read(fd, reinterpret_cast<char*>(out.data()) + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            log("file: \"%s\" cannot be read: %s", path.c_str(), std::strerror(errno));
+            ::close(fd);
+            out.clear();
+            return false;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    out.resize(got);
+    return true;
+}
+
+}  // namespace
+
+FileStamp FileUtils::stampOf(const std::string& path) {
+    FileStamp stamp;
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return stamp;
+    stamp.device = static_cast<unsigned long long>(st.st_dev);
+    stamp.inode = static_cast<unsigned long long>(st.st_ino);
+    stamp.size = static_cast<long long>(st.st_size);
+    stamp.modified = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    stamp.changed = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const long long nowNs = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+    constexpr long long kSettled = 2000000000LL;  // well past any file system's time granularity
+    stamp.settled = nowNs - std::max(stamp.modified, stamp.changed) >= kSettled;
+    return stamp;
+}
+
 bool FileUtils::getDataFromFile(const std::string& name, std::vector<uint8_t>& out) const {
     out.clear();
-    std::string path = fullPathForFilename(name);
+    // An absolute name is opened as it is (the open tells whether it is there); others are looked up.
+    const std::string path = !name.empty() && name[0] == '/' ? name : fullPathForFilename(name);
     if (path.empty()) {
         log("file: \"%s\" not found", name.c_str());
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        log("file: \"%s\" cannot be opened", path.c_str());
-        return false;
-    }
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+    return readWhole(path, name, out);
 }
 
 std::string FileUtils::getStringFromFile(const std::string& name) const {
-    std::vector<uint8_t> bytes;
-    if (!getDataFromFile(name, bytes)) return {};
-    return std::string(bytes.begin(), bytes.end());
+    const std::string path = !name.empty() && name[0] == '/' ? name : fullPathForFilename(name);
+    if (path.empty()) {
+        log("file: \"%s\" not found", name.c_str());
+        return {};
+    }
+    std::string text;
+    readWhole(path, name, text);
+    return text;
 }
 
 void FileUtils::setWritablePath(const std::string& dir) {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "JsonText.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/platform/ParseMemo.h"
 
 namespace engine {
@@ -54,6 +55,22 @@ Json Json::parse(const std::string& text, std::string& err) {
     }
     const Tree* root = kept.get();
     return Json(std::shared_ptr<const void>(std::move(kept), root));
+}
+
+Json Json::parseFile(const std::string& name, std::string& err, bool& found) {
+    err.clear();
+    FileStamp stamp;
+    const std::string path = FileUtils::getInstance()->fullPathForFilename(name, stamp);
+    found = !path.empty();
+    if (!found) return Json();
+    if (std::shared_ptr<const Tree> kept = keptDocuments().findFile(path, stamp)) {
+        const Tree* root = kept.get();
+        return Json(std::shared_ptr<const void>(std::move(kept), root));
+    }
+    Json doc = parse(FileUtils::getInstance()->getStringFromFile(path), err);
+    // parse() hands out the whole document it keeps, so its root holds it.
+    if (err.empty()) keptDocuments().putFile(path, stamp, std::static_pointer_cast<const Tree>(doc.node_));
+    return doc;
 }
 
 void Json::releaseKeptDocuments() { keptDocuments().clear(); }

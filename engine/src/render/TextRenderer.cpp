@@ -149,6 +149,62 @@ std::vector<Span> lineSpans(FontFace* font, const std::string& text, bool wraps,
     return spans;
 }
 
+// Typing a page out lays out each longer start of it with the whole page's lines: the page's
+// lines are worked out once, not once a character (which made a long page slower per character
+// than a short one).
+struct PageLines {
+    FontFace* font = nullptr;
+    uint64_t generation = 0;
+    std::string text;
+    bool wraps = false;
+    float limit = 0.f;
+    int maxLines = 0;
+    std::vector<Span> spans;
+};
+
+const std::vector<Span>& pageSpans(FontFace* font, const std::string& text, bool wraps, float limit, int maxLines) {
+    static thread_local PageLines kept;
+    const uint64_t generation = fontGeneration();
+    if (kept.font != font || kept.generation != generation || kept.wraps != wraps || kept.limit != limit ||
+        kept.maxLines != maxLines || kept.text != text) {
+        kept.spans = lineSpans(font, text, wraps, limit, maxLines);
+        kept.font = font;
+        kept.generation = generation;
+        kept.text = text;
+        kept.wraps = wraps;
+        kept.limit = limit;
+        kept.maxLines = maxLines;
+    }
+    return kept.spans;
+}
+
+// Lines drawn lately, so a text drawn again with one more character (or line) draws only what is
+// new: the glyphs of its other lines come from here.
+struct DrawnLine {
+    FontFace* font;
+    uint64_t generation;
+    std::string text;
+    std::vector<uint8_t> coverage;
+    int width, height;
+};
+
+const DrawnLine* drawLineKept(FontFace* font, const std::string& line) {
+    static thread_local std::vector<DrawnLine> kept;  // most recently drawn last
+    constexpr std::size_t kMostLines = 32;
+    const uint64_t generation = fontGeneration();
+    for (std::size_t i = kept.size(); i-- > 0;) {
+        const DrawnLine& d = kept[i];
+        if (d.font != font || d.generation != generation || d.text != line) continue;
+        if (i + 1 != kept.size()) std::rotate(kept.begin() + long(i), kept.begin() + long(i) + 1, kept.end());
+        return &kept.back();
+    }
+    DrawnLine d{font, generation, line, {}, 0, 0};
+    if (!font->drawLine(line, d.coverage, d.width, d.height)) return nullptr;
+    if (kept.size() >= kMostLines) kept.erase(kept.begin());
+    kept.push_back(std::move(d));
+    return &kept.back();
+}
+
 }  // namespace
 
 bool layoutText(const std::string& text, int pixelSize, float wrapWidth, TextLayout& out, const std::string* breakAs) {
@@ -165,7 +221,8 @@ bool layoutText(const std::string& text, int pixelSize, float wrapWidth, TextLay
     // A text that is the start of `breakAs` keeps the lines `breakAs` has: a text revealed
     // character by character never moves a word from one line to another.
     const bool partOf = breakAs && breakAs->size() > text.size() && breakAs->compare(0, text.size(), text) == 0;
-    for (const Span& span : lineSpans(font, partOf ? *breakAs : text, wraps, limit, maxLines)) {
+    const std::vector<Span> own = partOf ? std::vector<Span>() : lineSpans(font, text, wraps, limit, maxLines);
+    for (const Span& span : partOf ? pageSpans(font, *breakAs, wraps, limit, maxLines) : own) {
         if (span.begin > text.size()) break;
         // Past the end of the text so far: only the empty line just begun by a newline shows.
         if (span.begin == text.size() && !(span.begin > 0 && text[span.begin - 1] == '\n')) break;
@@ -195,12 +252,13 @@ bool renderText(const TextLayout& layout, int pixelSize, Color3B rgb, LineAlign 
     }
     FontFace* font = fontForPixelSize(pixelSize);
     if (!font) return false;
-    std::vector<uint8_t> coverage;
     for (std::size_t n = 0; n < layout.lines.size(); ++n) {
         const std::string& line = layout.lines[n];
         if (line.empty()) continue;
-        int cw = 0, ch = 0;
-        if (!font->drawLine(line, coverage, cw, ch)) continue;
+        const DrawnLine* drawn = drawLineKept(font, line);
+        if (!drawn) continue;
+        const std::vector<uint8_t>& coverage = drawn->coverage;
+        const int cw = drawn->width, ch = drawn->height;
         const int lw = std::min(cw, W);
         int x0 = 0;
         if (align == LineAlign::Center) x0 = (W - layout.widths[n]) / 2;

@@ -30,7 +30,10 @@ Texture::~Texture() = default;
 
 void drawWholeTexture(Renderer& renderer, Texture& texture, const Affine& world, Size size, Color4B tint) {
     const Rect whole(0.f, 0.f, float(texture.getWidth()), float(texture.getHeight()));
-    renderer.drawTexture(texture, texture.version(), whole, world, size, tint);
+    if (texture.isOpaque())
+        renderer.drawOpaqueTexture(texture, texture.version(), whole, world, size, tint);
+    else
+        renderer.drawTexture(texture, texture.version(), whole, world, size, tint);
 }
 
 Texture* Texture::createDecoded(std::vector<uint8_t> encoded, int width, int height, std::vector<uint8_t> rgba) {
@@ -82,13 +85,13 @@ namespace {
 
 // What tells one version of a file from the next: its size, modification time (ns) and inode (a
 // file replaced by a rename is a new inode even when time stamps are too coarse to differ).
-struct FileStamp {
+struct PictureStamp {
     long long size = -1, time = -1, inode = -1;
-    bool operator==(const FileStamp&) const = default;
+    bool operator==(const PictureStamp&) const = default;
 };
 
-FileStamp stampOf(const std::string& path) {
-    FileStamp stamp;
+PictureStamp pictureStampOf(const std::string& path) {
+    PictureStamp stamp;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return stamp;
     stamp.size = static_cast<long long>(st.st_size);
@@ -118,11 +121,11 @@ std::string TextureCache::resolve(const std::string& file) {
 
 Texture* TextureCache::addImage(const std::string& file) {
     std::string path = resolve(file);
-    FileStamp stamp = stampOf(path);
+    PictureStamp stamp = pictureStampOf(path);
     if (!path.empty() && stamp.size < 0) {
         pathOf_.erase(file);  // gone from where it was found: look again
         path = resolve(file);
-        stamp = stampOf(path);
+        stamp = pictureStampOf(path);
     }
     if (path.empty()) {
         // Asked for again and again (a heart every few seconds): named once.

@@ -420,23 +420,8 @@ namespace {
 struct ReadLayout {
     json doc;
     std::vector<JsonFault> faults;
+    std::string damage;  // why the text cannot be read whole as a layout; empty when it can
 };
-
-ParseMemo<ReadLayout>& keptLayouts() {
-    static auto* memo = new ParseMemo<ReadLayout>();  // process-wide, like the content it holds
-    return *memo;
-}
-
-std::shared_ptr<const ReadLayout> readLayout(std::string_view text) {
-    std::shared_ptr<const ReadLayout> read = keptLayouts().find(text);
-    if (!read) {
-        auto fresh = std::make_shared<ReadLayout>();
-        fresh->doc = json::salvage(std::string(text), fresh->faults);
-        read = fresh;
-        keptLayouts().put(text, read);
-    }
-    return read;
-}
 
 // The offset of the first byte that is not part of well-formed UTF-8, or npos. A flipped byte
 // inside a string (a widget's name) leaves valid JSON but almost never valid UTF-8.
@@ -468,11 +453,27 @@ std::string damageOf(std::string_view text, const ReadLayout& read) {
     return "";
 }
 
-Node* buildFromText(std::string_view text, const std::string& name, const std::string& path) {
-    Loader loader(name);
+ParseMemo<ReadLayout>& keptLayouts() {
+    static auto* memo = new ParseMemo<ReadLayout>();  // process-wide, like the content it holds
+    return *memo;
+}
+
+std::shared_ptr<const ReadLayout> readLayout(std::string_view text) {
     // A damaged spot loses the member or node it is in; what stands around it is kept, so one
     // flipped byte costs a widget rather than the whole screen.
-    std::shared_ptr<const ReadLayout> read = readLayout(text);
+    std::shared_ptr<const ReadLayout> read = keptLayouts().find(text);
+    if (!read) {
+        auto fresh = std::make_shared<ReadLayout>();
+        fresh->doc = json::salvage(std::string(text), fresh->faults);
+        fresh->damage = damageOf(text, *fresh);
+        read = fresh;
+        keptLayouts().put(text, read);
+    }
+    return read;
+}
+
+Node* buildFromRead(const std::shared_ptr<const ReadLayout>& read, const std::string& name, const std::string& path) {
+    Loader loader(name);
     const json& doc = read->doc;
     const std::vector<JsonFault>& faults = read->faults;
     if (doc.is_null()) {
@@ -523,22 +524,25 @@ Node* SceneReader::createNodeWithFile(const std::string& name) {
             return nullptr;
         }
         Loader(name).fileFault("%s; its built-in copy is used", why.c_str());
-        return buildFromText(builtIn, name, "");
+        return buildFromRead(readLayout(builtIn), name, "");
     };
-    std::string path = FileUtils::getInstance()->fullPathForFilename(name);
+    FileStamp stamp;
+    std::string path = FileUtils::getInstance()->fullPathForFilename(name, stamp);
     if (path.empty()) return failed("not found");
-    std::vector<uint8_t> bytes;
-    if (!FileUtils::getInstance()->getDataFromFile(path, bytes)) return failed("cannot be read");
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (!builtIn.empty()) {
-        std::string why = damageOf(text, *readLayout(text));
-        if (!why.empty()) return failed(why);
+    // The same file unchanged since it was read: one stat, no read.
+    std::shared_ptr<const ReadLayout> read = keptLayouts().findFile(path, stamp);
+    if (!read) {
+        std::vector<uint8_t> bytes;
+        if (!FileUtils::getInstance()->getDataFromFile(path, bytes)) return failed("cannot be read");
+        read = readLayout(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        keptLayouts().putFile(path, stamp, read);
     }
-    return buildFromText(text, name, path);
+    if (!builtIn.empty() && !read->damage.empty()) return failed(read->damage);
+    return buildFromRead(read, name, path);
 }
 
 Node* SceneReader::createNodeWithText(const std::string& text, const std::string& name) {
-    return buildFromText(text, name, "");
+    return buildFromRead(readLayout(text), name, "");
 }
 
 void SceneReader::releaseKeptFiles() { keptLayouts().clear(); }

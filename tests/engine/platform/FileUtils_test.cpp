@@ -110,6 +110,40 @@ TEST_F(FileUtilsTest, WholeFilesReadBackByteForByte) {
     EXPECT_FALSE(FileUtils::writeFileAtomically(dataDir() + "no/such/folder/x.bin", "x"));
 }
 
+// Reads take the size from the file but go on to its real end: files whose size says nothing
+// (the kernel's) and large ones come back whole; a folder reads as missing.
+TEST_F(FileUtilsTest, ReadsGoToTheRealEndOfTheFile) {
+    const std::string status = files().getStringFromFile("/proc/self/status");
+    EXPECT_NE(status.find("VmRSS"), std::string::npos) << "a file whose size reads as 0";
+    std::string big(3 << 20, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = char(i * 7 + i / 4096);
+    const std::string path = dataDir() + "big.bin";
+    ASSERT_TRUE(FileUtils::writeFileAtomically(path, big));
+    EXPECT_EQ(files().getStringFromFile(path), big);
+    logs().take();
+    std::vector<uint8_t> bytes{1};
+    EXPECT_FALSE(files().getDataFromFile(root + "/first", bytes));
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_TRUE(logs().contains("first"));
+}
+
+// A stamp tells a file rewritten or replaced from the one stamped before; one just written is
+// not settled (a rewrite in the same clock tick could keep every number), one long unchanged is.
+TEST_F(FileUtilsTest, StampsTellRewrittenFilesApart) {
+    const std::string path = dataDir() + "stamped.txt";
+    EXPECT_FALSE(FileUtils::stampOf(path).exists());
+    EXPECT_FALSE(FileUtils::stampOf(root + "/first").exists()) << "a folder";
+    ASSERT_TRUE(FileUtils::writeFileAtomically(path, "one"));
+    const FileStamp first = FileUtils::stampOf(path);
+    ASSERT_TRUE(first.exists());
+    EXPECT_EQ(first.size, 3);
+    EXPECT_FALSE(first.settled);
+    EXPECT_TRUE(FileUtils::stampOf(path).sameFile(first));
+    ASSERT_TRUE(FileUtils::writeFileAtomically(path, "two"));  // same size, another file
+    EXPECT_FALSE(FileUtils::stampOf(path).sameFile(first));
+    EXPECT_TRUE(FileUtils::stampOf(root + "/root-only.txt").settled) << "a fixture of the source tree";
+}
+
 // Only nothing or a regular file is replaced: a rename over anything else would destroy what is
 // not ours (a device node, a folder, a pipe, or a link and what it points to).
 TEST_F(FileUtilsTest, AtomicWriteReplacesOnlyARegularFile) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Harness.h"
 #include "RecordingRenderer.h"
@@ -84,6 +85,58 @@ TEST_F(TextCacheTest, ATextBrokenAsALongerOneIsKeptApart) {
     again->setDimensions({24.f * 4.f, 0.f});
     again->setLineBreaksOf(whole);
     EXPECT_EQ(shown(again.get()), b);
+}
+
+// Typing out keeps the page's lines and the lines drawn lately: pages typed out in turns, and
+// the same page at another size, still show at every step the pixels each shows typed out alone.
+TEST_F(TextCacheTest, PagesTypedOutInTurnsShowWhatEachShowsAlone) {
+    struct Page {
+        std::string text;
+        float size;
+    };
+    const Page pages[] = {
+        {"今天也要加油哦，我们一起去看海吧。", 24.f},
+        {"雨停了，街角的书店亮着灯，她在窗边等你。", 24.f},
+        {"今天也要加油哦，我们一起去看海吧。", 30.f},
+    };
+    auto steps = [](const std::string& t) {
+        std::vector<std::size_t> ends;
+        for (std::size_t i = 1; i <= t.size(); ++i)
+            if (i == t.size() || (static_cast<unsigned char>(t[i]) & 0xC0) != 0x80) ends.push_back(i);
+        return ends;
+    };
+    auto typist = [](const Page& p) {
+        RefPtr<Label> l = Label::create("", p.size);
+        l->setDimensions({p.size * 5.5f, 0.f});
+        l->setLineBreaksOf(p.text);
+        return l;
+    };
+    auto pixelsOf = [&](Label* l, const std::string& text) {
+        l->setString(text);
+        Texture* t = shown(l);
+        return t ? t->pixels() : std::vector<uint8_t>();
+    };
+    std::vector<std::vector<std::vector<uint8_t>>> alone;
+    for (const Page& p : pages) {
+        cache().removeAll();
+        RefPtr<Label> l = typist(p);
+        alone.emplace_back();
+        for (std::size_t end : steps(p.text)) alone.back().push_back(pixelsOf(l.get(), p.text.substr(0, end)));
+    }
+    cache().removeAll();
+    std::vector<RefPtr<Label>> typists;
+    for (const Page& p : pages) typists.push_back(typist(p));
+    for (std::size_t step = 0;; ++step) {
+        bool any = false;
+        for (std::size_t k = 0; k < std::size(pages); ++k) {
+            const std::vector<std::size_t> ends = steps(pages[k].text);
+            if (step >= ends.size()) continue;
+            any = true;
+            SCOPED_TRACE("page " + std::to_string(k) + ", step " + std::to_string(step));
+            EXPECT_EQ(pixelsOf(typists[k].get(), pages[k].text.substr(0, ends[step])), alone[k][step]);
+        }
+        if (!any) break;
+    }
 }
 
 TEST_F(TextCacheTest, OverBudgetPicturesNoLabelShowsGoAndShownOnesStay) {

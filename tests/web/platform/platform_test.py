@@ -197,6 +197,33 @@ def test_damaged_store_is_set_aside(driver, base):
     expect(found["i"] == 9 and found["max"] == 0 and found["b"] is False and found["d"] == 0, "rows: %r" % found)
 
 
+FILL = """
+let size = 1 << 22, n = 0;
+const chunk = (k) => "x".repeat(k);
+while (size >= 16) {
+  try { localStorage.setItem("junk-" + n, chunk(size)); n++; } catch (e) { size >>= 1; }
+}
+return n;
+"""
+
+
+def test_full_storage_reads_and_keeps_changes_in_memory(driver, base):
+    driver.get(base + "index.html?step=store-write&path=/data/e/settings")
+    expect(findings(driver)["flushed"], "the first write failed")
+    expect(driver.execute_script(FILL) > 0, "the storage could not be filled")
+    driver.get(base + "index.html?step=store-change&path=/data/e/settings")
+    found = findings(driver)
+    expect(not found["flushed"] and found["failing"] and found["pending"] == 1,
+           "a full storage took the write: %r" % found)
+    expect(store_values(found) == dict(WRITTEN, i=42), "the stored values were not read: %r" % found)
+    storage = driver.execute_script("return Module.velumineStorage")
+    expect(storage["kept"] is False and "full" in storage["reason"], "the page was not told: %r" % storage)
+    # Room again: what was stored is intact, the change that failed is not there.
+    driver.execute_script("for (const k of Object.keys(localStorage)) if (k.startsWith('junk-')) localStorage.removeItem(k)")
+    driver.get(base + "index.html?step=store-read&path=/data/e/settings")
+    expect(store_values(findings(driver)) == WRITTEN, "the full storage damaged the store")
+
+
 def test_refused_storage_keeps_the_store_in_memory(driver, base):
     driver.get(base + "refused.html")
     frame = driver.find_element(By.ID, "frame")
@@ -293,8 +320,15 @@ def test_clock_and_random_source_are_the_browsers(driver, base):
     expect(draws[0] != draws[1], "two page loads drew the same numbers: %r" % draws)
 
 
-TESTS = [test_clock_and_random_source_are_the_browsers, test_json_numbers_read_as_on_the_desktop, test_store_survives_reload_and_closed_tab, test_damaged_store_is_set_aside,
-         test_refused_storage_keeps_the_store_in_memory, test_audio_waits_for_the_first_touch]
+TESTS = [
+    test_clock_and_random_source_are_the_browsers,
+    test_json_numbers_read_as_on_the_desktop,
+    test_store_survives_reload_and_closed_tab,
+    test_damaged_store_is_set_aside,
+    test_full_storage_reads_and_keeps_changes_in_memory,
+    test_refused_storage_keeps_the_store_in_memory,
+    test_audio_waits_for_the_first_touch,
+]
 
 
 def main():

@@ -22,15 +22,25 @@ public:
         Affine world;
         Size size;
         Color4B color;  // the tint, or the box's colour
+        bool opaqueTexture = false;  // drawn with drawOpaqueTexture
     };
 
     void drawTexture(Texture& texture, uint64_t version, const Rect& source, const Affine& world, Size size,
                      Color4B tint) override;
+    void drawOpaqueTexture(Texture& texture, uint64_t version, const Rect& source, const Affine& world, Size size,
+                           Color4B tint) override;
     void fillRect(const Affine& world, Size size, Color4B color) override;
 
-    // Makes the recorded calls on `target`, in order. The textures are not retained: replay in the
-    // frame that recorded, before any of them can be released.
+    // Makes the recorded calls on `target`, in order, but for those hiddenCalls() finds hidden.
+    // The textures are not retained: replay in the frame that recorded, before any of them can
+    // be released.
     void replay(Renderer& target) const;
+    // For each call, whether a later call hides it whole: an axis-aligned draw whose box lies
+    // inside the box of a later axis-aligned opaque texture at full tint alpha, or of a later
+    // opaque box. Exact: boxes are compared as the renderers place them (both corners through
+    // the same transform, and the design-to-pixel mapping keeps one box inside another), and a
+    // turned draw is neither hidden nor hides.
+    std::vector<bool> hiddenCalls() const;
     void clear() { calls_.clear(); }
     std::size_t size() const { return calls_.size(); }
     bool empty() const { return calls_.empty(); }

@@ -21,6 +21,12 @@ public:
     // what only records and compares frames need not know textures.
     virtual void drawTexture(Texture& texture, uint64_t version, const Rect& source, const Affine& world, Size size,
                              Color4B tint) = 0;
+    // The same for a texture the caller knows to be opaque throughout (every pixel's alpha 255),
+    // which at full tint alpha hides whatever is below its box; drawn as any other by default.
+    virtual void drawOpaqueTexture(Texture& texture, uint64_t version, const Rect& source, const Affine& world,
+                                   Size size, Color4B tint) {
+        drawTexture(texture, version, source, world, size, tint);
+    }
     // A filled box (0,0)-(size) in node space.
     virtual void fillRect(const Affine& world, Size size, Color4B color) = 0;
 };

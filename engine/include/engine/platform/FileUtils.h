@@ -9,6 +9,22 @@
 
 namespace engine {
 
+// What one stat says of a file: enough to tell it was replaced or rewritten. `settled` when its
+// last change is old enough (a second and more before the stat) that a rewrite within the
+// clock's tick could not leave the same stamp: only a settled stamp may stand for the bytes.
+struct FileStamp {
+    unsigned long long device = 0, inode = 0;
+    long long size = -1;  // -1: no such regular file
+    long long modified = 0, changed = 0;  // nanoseconds since the epoch
+    bool settled = false;
+
+    bool exists() const { return size >= 0; }
+    bool sameFile(const FileStamp& o) const {
+        return device == o.device && inode == o.inode && size == o.size && modified == o.modified &&
+               changed == o.changed;
+    }
+};
+
 class FileUtils {
 public:
     static FileUtils* getInstance();
@@ -23,11 +39,16 @@ public:
     // An absolute name is taken as it is. Otherwise the name is looked up in each search folder in
     // order, then at the content root. "" when found nowhere.
     std::string fullPathForFilename(const std::string& name) const;
+    // The same lookup, also handing back the stamp of the file found (no second stat).
+    std::string fullPathForFilename(const std::string& name, FileStamp& stamp) const;
     bool isFileExist(const std::string& name) const;
     // The whole file; "" (with a log line naming the file) when it is missing or unreadable.
     std::string getStringFromFile(const std::string& name) const;
     // Like getStringFromFile; false when missing.
     bool getDataFromFile(const std::string& name, std::vector<uint8_t>& out) const;
+    // The stamp of the file at an absolute path (one stat); exists() is false when it is not a
+    // regular file there.
+    static FileStamp stampOf(const std::string& path);
 
     // The folder for the settings store and saved pictures, ending in '/'; created when set.
     void setWritablePath(const std::string& dir);

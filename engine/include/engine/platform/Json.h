@@ -34,6 +34,10 @@ public:
     // three-byte form (ED A0 80), so a stray byte costs the text it is in, never the document.
     // On success `err` is cleared; on bad text the result is null and `err` says where and why.
     static Json parse(const std::string& text, std::string& err);
+    // Parses the file `name` (looked up as FileUtils does). `found` is false when there is no such
+    // file (the result is then null and nothing is logged). The same file unchanged since it was
+    // last parsed is not read again: its stamp says so.
+    static Json parseFile(const std::string& name, std::string& err, bool& found);
     // Documents parsed before are kept (by their exact text) and handed out again for the same
     // text; this lets go of them (values still in use stay valid).
     static void releaseKeptDocuments();

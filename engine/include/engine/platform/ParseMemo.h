@@ -2,6 +2,8 @@
 // an unchanged file skips the parse, while a changed file (other bytes) is parsed afresh, so a
 // result is never stale. Only immutable results belong here. Bounded by the bytes of text kept,
 // least recently used out first. Any thread.
+// A result may also be kept by the settled stamp of the file it was read from: the same file,
+// unchanged, then needs neither a read nor a comparison of its bytes (one stat says so).
 #pragma once
 
 #include <cstddef>
@@ -11,6 +13,9 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+
+#include "engine/platform/FileUtils.h"
 
 namespace engine {
 
@@ -43,9 +48,29 @@ public:
         }
     }
 
+    // The result kept for the file at `path` when it was put with this very stamp; null when
+    // there is none or the file is not the one stamped then.
+    std::shared_ptr<const T> findFile(const std::string& path, const FileStamp& stamp) {
+        if (!stamp.exists()) return nullptr;
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = files_.find(path);
+        if (it == files_.end() || !it->second.stamp.sameFile(stamp)) return nullptr;
+        return it->second.value;
+    }
+
+    // Keeps `value` as what the file at `path` reads as while it has `stamp`; only a settled
+    // stamp is trusted (see FileStamp).
+    void putFile(const std::string& path, const FileStamp& stamp, std::shared_ptr<const T> value) {
+        if (!stamp.exists() || !stamp.settled) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (files_.size() >= kMostFiles && !files_.count(path)) files_.clear();
+        files_[path] = FileEntry{stamp, std::move(value)};
+    }
+
     void clear() {
         std::lock_guard<std::mutex> lock(mutex_);
         entries_.clear();
+        files_.clear();
         held_ = 0;
     }
 
@@ -55,7 +80,13 @@ private:
         std::string bytes;
         std::shared_ptr<const T> value;
     };
+    struct FileEntry {
+        FileStamp stamp;
+        std::shared_ptr<const T> value;
+    };
+    static constexpr std::size_t kMostFiles = 512;  // far more than the game's content files
     std::mutex mutex_;
+    std::unordered_map<std::string, FileEntry> files_;
     std::list<Entry> entries_;  // most recently used first
     std::size_t held_ = 0;
     const std::size_t maxBytes_;

@@ -1,6 +1,8 @@
 // The SDL back end of Canvas and Renderer. A window and a headless surface share every drawing
 // step; they differ only in where the target lives and how a frame is shown.
 #include <SDL.h>
+#include <glob.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -201,7 +203,11 @@ void SdlRenderer::fillRect(const Affine& world, Size size, Color4B color) {
         int flip = 0;
         if (!pixelBox(world, size, dst, flip)) return;
         SDL_SetRenderDrawColor(sdl_, color.r, color.g, color.b, color.a);
+        // An opaque colour replaces what is below: blended, the software renderer would work out
+        // the same pixels one by one.
+        if (color.a == 255) SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
         SDL_RenderFillRectF(sdl_, &dst);
+        if (color.a == 255) SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
         return;
     }
     SDL_Vertex v[4];
@@ -238,6 +244,22 @@ std::string softwareGlName() {
 
 int toPixels(float v) { return std::max(1, int(std::lround(v))); }
 
+// Whether this machine has a GPU device a GL driver could draw with: a DRM render node, or the
+// proprietary NVIDIA driver's device. Without one, OpenGL can only be emulated on the CPU, and
+// loading it to find that out costs a driver (and its compiler) kept in memory for the whole run.
+bool hasGpuDevice() {
+    for (const char* pattern : {"/dev/dri/renderD*", "/dev/nvidia[0-9]*"}) {
+        glob_t found{};
+        const bool any = ::glob(pattern, 0, nullptr, &found) == 0 && found.gl_pathc > 0;
+        bool usable = false;
+        for (std::size_t i = 0; any && i < found.gl_pathc && !usable; ++i)
+            usable = ::access(found.gl_pathv[i], R_OK | W_OK) == 0;
+        globfree(&found);
+        if (usable) return true;
+    }
+    return false;
+}
+
 class SdlCanvas : public Canvas {
 public:
     ~SdlCanvas() override {
@@ -255,25 +277,28 @@ public:
             log("canvas: no display: %s", SDL_GetError());
             return false;
         }
-        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   toPixels(pixels.width), toPixels(pixels.height),
-                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-        if (!window_) {
-            log("canvas: cannot open a window: %s", SDL_GetError());
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-            return false;
-        }
-        // Vsync where the driver offers it: a changing screen is presented once per display refresh.
-        sdl_ = SDL_CreateRenderer(window_, -1,
-                                  SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC);
-        if (!sdl_) {
-            log("canvas: no accelerated renderer (%s); drawing in software", SDL_GetError());
-        } else if (const std::string gl = softwareGlName(); !gl.empty() && !SDL_GetHint(SDL_HINT_RENDER_DRIVER)) {
-            // GL emulated on the CPU (a virtual display, no GPU driver) costs several times what
-            // SDL's own software drawing does for the same frames.
-            log("canvas: OpenGL is drawn in software (%s); using SDL's software renderer", gl.c_str());
-            SDL_DestroyRenderer(sdl_);
-            sdl_ = nullptr;
+        if (!makeWindow(title, pixels)) return false;
+        const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+        const bool driverAsked = asked && *asked;
+        if (!driverAsked && !hasGpuDevice()) {
+            log("canvas: no GPU device; using SDL's software renderer");
+        } else {
+            // Vsync where the driver offers it: a changing screen is presented once per display refresh.
+            sdl_ = SDL_CreateRenderer(window_, -1,
+                                      SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC);
+            if (!sdl_) {
+                log("canvas: no accelerated renderer (%s); drawing in software", SDL_GetError());
+            } else if (const std::string gl = softwareGlName(); !gl.empty() && !driverAsked) {
+                // GL emulated on the CPU (a virtual display) costs several times what SDL's own
+                // software drawing does for the same frames. The window is made again without GL,
+                // so SDL unloads the driver it loaded for the probe.
+                log("canvas: OpenGL is drawn in software (%s); using SDL's software renderer", gl.c_str());
+                SDL_DestroyRenderer(sdl_);
+                sdl_ = nullptr;
+                SDL_DestroyWindow(window_);
+                window_ = nullptr;
+                if (!makeWindow(title, pixels)) return false;
+            }
         }
         if (!sdl_) {
             // The window's own pixels, not a GL texture standing in for them (unless asked for).
@@ -286,6 +311,16 @@ public:
         }
         renderer_.attach(sdl_);
         return true;
+    }
+
+    bool makeWindow(const std::string& title, Size pixels) {
+        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   toPixels(pixels.width), toPixels(pixels.height),
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (window_) return true;
+        log("canvas: cannot open a window: %s", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
     }
 
     bool openSurface(Size pixels) {
