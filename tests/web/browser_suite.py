@@ -229,7 +229,8 @@ def dispatch_touch(driver, kind, points):
 
 
 def sweep(page):
-    """A finger over the whole collection screen, as a phone's touch screen sends it."""
+    """Two fingers at once over the whole collection screen, one on each half, as a phone's touch
+    screen sends them."""
     rect = page.driver.execute_script(
         "const r = document.getElementById('velumine-canvas').getBoundingClientRect();"
         "return [r.left, r.top, r.width, r.height];")
@@ -239,15 +240,15 @@ def sweep(page):
         return left + dx * width / 640.0, top + (1136.0 - dy) * height / 1136.0
 
     page.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
-    dispatch_touch(page.driver, "touchStart", [at(20, 240)])
+    dispatch_touch(page.driver, "touchStart", [at(20, 240), at(340, 240)])
     for y in range(250, 1051, 40):
-        for x in range(20, 621, 40):
-            dispatch_touch(page.driver, "touchMove", [at(x, y)])
+        for x in range(20, 301, 40):
+            dispatch_touch(page.driver, "touchMove", [at(x, y), at(x + 320, y)])
     dispatch_touch(page.driver, "touchEnd", [])
 
 
 def case_touch_sweep(ctx):
-    # To the collection screen by script; then a finger sweeps it through the DevTools protocol,
+    # To the collection screen by script; then two fingers sweep it through the DevTools protocol,
     # as a phone's touch screen would, while the game runs live.
     page = ctx.page
     page.open("?script=tests/web/to_collection.vscript&data=sweep")
