@@ -42,6 +42,7 @@ UNITS = [
     "engine/src/render/web/WebGlRenderer.cpp",
     "engine/src/render/web/WebRenderTarget.cpp",
     "engine/src/render/web/WebImageCodec.cpp",
+    "engine/src/render/web/StbFontFace.cpp",
     "engine/src/render/web/WebFontFace.cpp",
     "tests/web/render/RenderPage.cpp",
 ]
