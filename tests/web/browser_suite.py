@@ -459,7 +459,21 @@ def case_sound_after_first_touch(ctx):
         if time.time() > end:
             raise AssertionError("the first touch did not unlock the sound")
         time.sleep(0.05)
-    ctx.note("sound unlocked by the first touch")
+    # The first start's story page: once it is revealed, its go-on button acts with the tap
+    # sound (until then the button is off, and a tap does nothing).
+    left, top, width, height = driver.execute_script(
+        "const r = document.getElementById('velumine-canvas').getBoundingClientRect();"
+        "return [r.left, r.top, r.width, r.height];")
+    button = (left + 320 * width / 640.0, top + (1136.0 - 364) * height / 1136.0)
+    end = time.time() + 20
+    while not driver.execute_script("return Module.velumineAudio.probe().effectsStarted > 0"):
+        if time.time() > end:
+            raise AssertionError("the tap sound did not play: " + repr(driver.execute_script(
+                "return Module.velumineAudio.probe()")))
+        dispatch_touch(driver, "touchStart", [button])
+        dispatch_touch(driver, "touchEnd", [])
+        time.sleep(0.5)
+    ctx.note("sound unlocked by the first touch; the next tap's sound played")
 
 
 # What the player is told when the game cannot start: (what, a script run before the page's own,
