@@ -3,7 +3,6 @@
 # browser's APIs.
 
 set(VELUMINE_BACK_ENDS web)
-set(VELUMINE_BENCH OFF CACHE BOOL "" FORCE)
 
 # Header-only libraries from Debian, through a folder that links to them alone.
 set(VELUMINE_WEB_INCLUDE ${CMAKE_BINARY_DIR}/web_include)

@@ -51,7 +51,7 @@ MOST_DIFFERING = 0.03
 
 class SiteHandler(http.server.SimpleHTTPRequestHandler):
     """The site at /, the repository's test and screenshot scripts under /tests/ and /tools/, the
-    site with a damaged content pack under /damaged/, and the suite's own pages (`pages`)."""
+    site with a damaged content pack under /damaged/, without it under /missing/, and the suite's own pages (`pages`)."""
 
     extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
                           **{".wasm": "application/wasm", ".js": "text/javascript",
@@ -68,6 +68,11 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
             rest = path[len("/damaged/"):]
             if rest == "velumine.pack" and self.damaged_pack:
                 return self.damaged_pack
+            path = "/" + rest
+        if path.startswith("/missing/"):  # the site without its content pack
+            rest = path[len("/missing/"):]
+            if rest == "velumine.pack":
+                return os.path.join(self.site, "no-such-file")
             path = "/" + rest
         for prefix, folder in (("/tests/", os.path.join(ROOT, "tests")),
                                ("/tools/", os.path.join(ROOT, "tools"))):
@@ -224,7 +229,8 @@ def dispatch_touch(driver, kind, points):
 
 
 def sweep(page):
-    """A finger over the whole collection screen, as a phone's touch screen sends it."""
+    """Two fingers at once over the whole collection screen, one on each half, as a phone's touch
+    screen sends them."""
     rect = page.driver.execute_script(
         "const r = document.getElementById('velumine-canvas').getBoundingClientRect();"
         "return [r.left, r.top, r.width, r.height];")
@@ -234,15 +240,15 @@ def sweep(page):
         return left + dx * width / 640.0, top + (1136.0 - dy) * height / 1136.0
 
     page.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
-    dispatch_touch(page.driver, "touchStart", [at(20, 240)])
+    dispatch_touch(page.driver, "touchStart", [at(20, 240), at(340, 240)])
     for y in range(250, 1051, 40):
-        for x in range(20, 621, 40):
-            dispatch_touch(page.driver, "touchMove", [at(x, y)])
+        for x in range(20, 301, 40):
+            dispatch_touch(page.driver, "touchMove", [at(x, y), at(x + 320, y)])
     dispatch_touch(page.driver, "touchEnd", [])
 
 
 def case_touch_sweep(ctx):
-    # To the collection screen by script; then a finger sweeps it through the DevTools protocol,
+    # To the collection screen by script; then two fingers sweep it through the DevTools protocol,
     # as a phone's touch screen would, while the game runs live.
     page = ctx.page
     page.open("?script=tests/web/to_collection.vscript&data=sweep")
@@ -453,7 +459,51 @@ def case_sound_after_first_touch(ctx):
         if time.time() > end:
             raise AssertionError("the first touch did not unlock the sound")
         time.sleep(0.05)
-    ctx.note("sound unlocked by the first touch")
+    # The first start's story page: once it is revealed, its go-on button acts with the tap
+    # sound (until then the button is off, and a tap does nothing).
+    left, top, width, height = driver.execute_script(
+        "const r = document.getElementById('velumine-canvas').getBoundingClientRect();"
+        "return [r.left, r.top, r.width, r.height];")
+    button = (left + 320 * width / 640.0, top + (1136.0 - 364) * height / 1136.0)
+    end = time.time() + 20
+    while not driver.execute_script("return Module.velumineAudio.probe().effectsStarted > 0"):
+        if time.time() > end:
+            raise AssertionError("the tap sound did not play: " + repr(driver.execute_script(
+                "return Module.velumineAudio.probe()")))
+        dispatch_touch(driver, "touchStart", [button])
+        dispatch_touch(driver, "touchEnd", [])
+        time.sleep(0.5)
+    ctx.note("sound unlocked by the first touch; the next tap's sound played")
+
+
+# What the player is told when the game cannot start: (what, a script run before the page's own,
+# the site's folder, what the message must say).
+PAGE_MESSAGES = [
+    ("no WebGL", "HTMLCanvasElement.prototype.getContext = function () { return null; };", "",
+     "This browser cannot run the game"),
+    ("the content pack missing", None, "missing/", "velumine.pack is missing"),
+]
+
+
+def case_page_messages(ctx):
+    driver = ctx.page.driver
+    for what, before, prefix, expected in PAGE_MESSAGES:
+        added = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": before}) if before else None
+        try:
+            ctx.page.open("?data=messages", prefix)
+            end = time.time() + 30
+            shown = ""
+            while time.time() < end and expected not in shown:
+                shown = driver.execute_script(
+                    "const m = document.getElementById('velumine-message');"
+                    "return m && getComputedStyle(m).display !== 'none' ? m.textContent : ''")
+                time.sleep(0.05)
+        finally:
+            if added:
+                driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": added["identifier"]})
+        if expected not in shown:
+            raise AssertionError(f"{what}: the page shows {shown!r}, not {expected!r}")
+        ctx.note(f"{what}: {shown}")
 
 
 CASES = [
@@ -461,6 +511,7 @@ CASES = [
     ("reload_keeps_progress", case_reload_keeps_progress),
     ("touch_sweep", case_touch_sweep),
     ("damaged_content", case_damaged_content),
+    ("page_messages", case_page_messages),
     ("screenshots", case_screenshots),
     ("refused_storage", case_refused_storage),
     ("share", case_share),

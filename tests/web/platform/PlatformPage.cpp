@@ -119,6 +119,27 @@ int main() {
     std::string step = param("step");
     if (step.rfind("store", 0) == 0) {
         storeStep(step, param("path"));
+    } else if (step == "measure-store") {
+        // A flush of one changed key (the game's usual one) against a bare setItem of a value the
+        // store's size: what the store adds to the browser's own write.
+        constexpr int kRounds = 500;
+        engine::UserDefault store(param("path"));
+        for (int k = 0; k < 20; ++k) store.setIntegerForKey(("key_" + std::to_string(k)).c_str(), k);
+        store.flush();
+        double start = emscripten_get_now();
+        for (int i = 0; i < kRounds; ++i) {
+            store.setIntegerForKey("key_0", i);
+            store.flush();
+        }
+        double flushMs = (emscripten_get_now() - start) / kRounds;
+        double bareMs = EM_ASM_DOUBLE({
+            const value = localStorage.getItem("velumine:" + UTF8ToString($0));
+            const start = performance.now();
+            for (let i = 0; i < $1; ++i) localStorage.setItem("velumine:measure-bare", value + i);
+            localStorage.removeItem("velumine:measure-bare");
+            return (performance.now() - start) / $1;
+        }, param("path").c_str(), kRounds);
+        report("{\"flushMs\":" + number(flushMs) + ",\"bareMs\":" + number(bareMs) + "}");
     } else if (step == "clock") {  // the real clock and random source, as a run without a script has them
         engine::SystemRandom random;
         report("{\"now\":" + std::to_string(engine::SystemClock().now()) + ",\"random\":[" +

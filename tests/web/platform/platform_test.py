@@ -4,6 +4,7 @@ Chromium: builds a small test page with emscripten, serves it on 127.0.0.1 and d
 selenium.
 
     tests/web/platform/platform_test.py [--build DIR] [--junit FILE]
+    tests/web/platform/platform_test.py --measure    (a flush's cost against a bare setItem)
 
 Debian's /usr/bin/python3 has python3-selenium; chromium and chromium-driver come from Debian too.
 """
@@ -331,13 +332,34 @@ TESTS = [
 ]
 
 
+def measure(base):
+    profile = tempfile.mkdtemp(prefix="velumine-chromium-")
+    driver = browser(profile)
+    try:
+        runs = []
+        for _ in range(5):
+            driver.get(base + "index.html?step=measure-store&path=/data/measure/settings")
+            runs.append(findings(driver))
+        flush = sorted(r["flushMs"] for r in runs)[2]
+        bare = sorted(r["bareMs"] for r in runs)[2]
+        print("settings flush of one key in 20: %.4f ms; a bare setItem of the same size: %.4f ms; %.2f x (median of 5)"
+              % (flush, bare, flush / bare))
+    finally:
+        driver.quit()
+        shutil.rmtree(profile, ignore_errors=True)
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "web-platform-test"))
     parser.add_argument("--junit")
+    parser.add_argument("--measure", action="store_true")
     args = parser.parse_args()
     build(args.build)
     server, base = serve(args.build)
+    if args.measure:
+        return measure(base)
     results = []
     for test in TESTS:
         profile = tempfile.mkdtemp(prefix="velumine-chromium-")
