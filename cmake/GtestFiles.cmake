@@ -54,7 +54,11 @@ function(velumine_add_gtest_files target label)
 endfunction()
 
 # velumine_test_headers(TARGET): Google Test and the standard headers every test file includes,
-# compiled once per test program instead of once per file (a fifth of the suites' build).
+# compiled once per test program instead of once per file (a fifth of the suites' build). With
+# clang only, which builds the sanitizer tree: GCC 12 then warns of string copies out of bounds
+# that are not.
 function(velumine_test_headers target)
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <string> <vector> <memory> <functional>)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <string> <vector> <memory> <functional>)
+  endif()
 endfunction()
