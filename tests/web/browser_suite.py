@@ -241,8 +241,9 @@ def sweep(page):
 
     page.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
     dispatch_touch(page.driver, "touchStart", [at(20, 240), at(340, 240)])
-    for y in range(250, 1051, 40):
-        for x in range(20, 301, 40):
+    # Steps of 60 points: less than a heart, so none is passed over.
+    for y in range(250, 1051, 60):
+        for x in range(20, 301, 60):
             dispatch_touch(page.driver, "touchMove", [at(x, y), at(x + 320, y)])
     dispatch_touch(page.driver, "touchEnd", [])
 
@@ -315,15 +316,22 @@ def case_screenshots(ctx):
     scripts = sorted(f for f in os.listdir(os.path.join(ROOT, "tools", "screenshots")) if f.endswith(".vscript"))
     desktop = os.path.join(ctx.work, "desktop_shots")
     report, worst = [], []
+    # The desktop's pictures are taken meanwhile, each run in a fresh folder of its own.
+    runs = {}
     for name in scripts:
-        script = os.path.join(ROOT, "tools", "screenshots", name)
         run_dir = os.path.join(desktop, name[:-8])
         shutil.rmtree(run_dir, ignore_errors=True)  # a fresh store, as the browser's
         os.makedirs(run_dir)
-        subprocess.run([ctx.velumine, "--headless", "--no-java", "--data", os.path.join(run_dir, "data"),
-                        "--script", script], cwd=run_dir, check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=120)
+        runs[name] = subprocess.Popen(
+            [ctx.velumine, "--headless", "--no-java", "--data", os.path.join(run_dir, "data"),
+             "--script", os.path.join(ROOT, "tools", "screenshots", name)],
+            cwd=run_dir, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for name in scripts:
+        script = os.path.join(ROOT, "tools", "screenshots", name)
+        run_dir = os.path.join(desktop, name[:-8])
         ctx.page.run("tools/screenshots/" + name, "shot-" + name[:-8])
+        if runs[name].wait(timeout=120) != 0:
+            raise AssertionError(f"{name}: the desktop launcher failed ({runs[name].returncode})")
         with open(script, encoding="utf-8") as f:
             shots = [l.split()[1] for l in f if l.startswith("screenshot ")]
         for shot in shots:
