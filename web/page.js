@@ -60,13 +60,11 @@
     if (text) statusElement.textContent = text;
   }
 
+  // A browser without WebGL at all is told before it downloads anything; one whose WebGL is
+  // switched off or refused is told by the game when it cannot make its context. (No context is
+  // made here to find out: the first one costs a software renderer a good part of the start.)
   function hasWebGL() {
-    try {
-      const probe = document.createElement('canvas');
-      return !!(window.WebGLRenderingContext && (probe.getContext('webgl') || probe.getContext('experimental-webgl')));
-    } catch (e) {
-      return false;
-    }
+    return typeof window.WebGLRenderingContext === 'function';
   }
 
   // The content pack (tools/web/pack_content.py), fetched with its progress shown.
@@ -248,6 +246,7 @@
           try { Module.FS.mkdir('/shots'); } catch (e) { /* there */ }
           Module.FS.chdir('/shots');
           setProgress(1, '正在启动…');
+          velumine.contentReadyMs = performance.now();
           return true;
         }).catch((error) => {
           window.velumineFatal('游戏内容无法加载。The game cannot start: ' + error.message);
@@ -259,6 +258,7 @@
       },
     ],
     onRuntimeInitialized: function () {
+      velumine.runtimeReadyMs = performance.now();
       started = true;
       loading.style.display = 'none';
     },

@@ -487,7 +487,8 @@ def case_sound_after_first_touch(ctx):
 # What the player is told when the game cannot start: (what, a script run before the page's own,
 # the site's folder, what the message must say).
 PAGE_MESSAGES = [
-    ("no WebGL", "HTMLCanvasElement.prototype.getContext = function () { return null; };", "",
+    ("no WebGL at all", "delete window.WebGLRenderingContext;", "", "This browser cannot run the game"),
+    ("WebGL refused", "HTMLCanvasElement.prototype.getContext = function () { return null; };", "",
      "This browser cannot run the game"),
     ("the content pack missing", None, "missing/", "velumine.pack is missing"),
 ]
