@@ -81,14 +81,24 @@ bool readUse(pid_t pid, ProcessUse& use) {
     use.cpuSeconds = double(utime + stime) / double(sysconf(_SC_CLK_TCK));
     use.peakKiB = fieldOf(dir + "/status", "VmHWM:");
     use.switches = 0;
+    // Clock ticks are 10 ms; the scheduler's own count of each thread's time on a CPU is in
+    // nanoseconds, fine enough for a still window's fraction of a percent.
+    double scheduled = 0;
+    bool haveScheduled = true;
     if (DIR* tasks = opendir((dir + "/task").c_str())) {
         while (dirent* t = readdir(tasks)) {
             if (t->d_name[0] == '.') continue;
-            const std::string status = dir + "/task/" + t->d_name + "/status";
-            use.switches += fieldOf(status, "voluntary_ctxt_switches:") + fieldOf(status, "nonvoluntary_ctxt_switches:");
+            const std::string task = dir + "/task/" + t->d_name;
+            use.switches += fieldOf(task + "/status", "voluntary_ctxt_switches:") +
+                            fieldOf(task + "/status", "nonvoluntary_ctxt_switches:");
+            std::ifstream sched(task + "/schedstat");
+            unsigned long long ns = 0;
+            if (sched >> ns) scheduled += double(ns) * 1e-9;
+            else haveScheduled = false;
         }
         closedir(tasks);
     }
+    if (haveScheduled && scheduled > 0) use.cpuSeconds = scheduled;
     return true;
 }
 

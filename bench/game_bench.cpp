@@ -19,6 +19,7 @@
 #include "Ossan.h"
 #include "OssanController.h"
 #include "engine/core/Director.h"
+#include "engine/core/DrawList.h"
 #include "engine/core/View.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/Clock.h"
@@ -33,6 +34,8 @@
 #include <SDL.h>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 #include <vector>
@@ -361,5 +364,131 @@ void BM_RevealLongestPageRatio(benchmark::State& state) {
     state.counters["ratio"] = median(ratios);
 }
 BENCHMARK(BM_RevealLongestPageRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+namespace {
+
+// What a bare SDL2 program does to draw the same frame: its own software renderer on a surface of
+// the canvas's size, a texture per picture uploaded once, each call a plain copy (blended unless
+// the picture is opaque and untinted) or a fill (opaque colours not blended).
+class BareReplay {
+public:
+    BareReplay() {
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, 640, 1136, 32, SDL_PIXELFORMAT_ARGB8888);
+        sdl_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
+    }
+    ~BareReplay() {
+        for (auto& [texture, sdl] : textures_) SDL_DestroyTexture(sdl);
+        if (sdl_) SDL_DestroyRenderer(sdl_);
+        if (surface_) SDL_FreeSurface(surface_);
+    }
+    bool ok() const { return sdl_ != nullptr; }
+    // Uploads what the calls need and has not been uploaded (not part of a frame's cost).
+    void prepare(const DrawList& calls) {
+        for (const DrawList::Call& c : calls.calls()) {
+            if (!c.texture || textures_.count(c.texture)) continue;
+            Texture& t = *c.texture;
+            // In the surface's own format, so copies need no conversion.
+            SDL_Texture* tex = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                                 t.getWidth(), t.getHeight());
+            std::vector<uint8_t> argb(t.pixels().size());
+            SDL_ConvertPixels(t.getWidth(), t.getHeight(), SDL_PIXELFORMAT_RGBA32, t.pixels().data(), t.getWidth() * 4,
+                              SDL_PIXELFORMAT_ARGB8888, argb.data(), t.getWidth() * 4);
+            SDL_UpdateTexture(tex, nullptr, argb.data(), t.getWidth() * 4);
+            SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+            textures_[c.texture] = tex;
+        }
+    }
+    void frame(const DrawList& calls) {
+        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+        SDL_RenderClear(sdl_);
+        for (const DrawList::Call& c : calls.calls()) {
+            const Vec2 a = c.world.apply({0, 0}), b = c.world.apply({c.size.width, c.size.height});
+            SDL_Rect dst{int(std::lround(std::min(a.x, b.x))), int(std::lround(1136.f - std::max(a.y, b.y))),
+                         int(std::lround(std::fabs(b.x - a.x))), int(std::lround(std::fabs(b.y - a.y)))};
+            if (!c.texture) {
+                SDL_SetRenderDrawBlendMode(sdl_, c.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                SDL_SetRenderDrawColor(sdl_, c.color.r, c.color.g, c.color.b, c.color.a);
+                SDL_RenderFillRect(sdl_, &dst);
+                continue;
+            }
+            SDL_Texture* tex = textures_[c.texture];
+            SDL_SetTextureBlendMode(tex, c.texture->isOpaque() && c.color.a == 255 ? SDL_BLENDMODE_NONE
+                                                                                   : SDL_BLENDMODE_BLEND);
+            SDL_SetTextureColorMod(tex, c.color.r, c.color.g, c.color.b);
+            SDL_SetTextureAlphaMod(tex, c.color.a);
+            SDL_Rect src{int(c.source.origin.x), int(c.source.origin.y), int(c.source.size.width),
+                         int(c.source.size.height)};
+            SDL_RenderCopy(sdl_, tex, &src, &dst);
+        }
+        SDL_RenderFlush(sdl_);
+    }
+
+private:
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* sdl_ = nullptr;
+    std::map<Texture*, SDL_Texture*> textures_;
+};
+
+// The collection screen with 30 hearts in flight, a frame at a time (update and software draw at
+// 640 x 1136), against a bare SDL replay of that very frame's calls, in turns.
+void BM_CollectionFrameRatio(benchmark::State& state) {
+    World w;
+    auto canvas = Canvas::createHeadless({640.f, 1136.f});
+    View view("bench", {640.f, 1136.f});
+    view.setDesignResolutionSize(640.f, 1136.f, ResolutionPolicy::ShowAll);
+    Director* d = Director::getInstance();
+    d->setRenderer(&canvas->renderer());
+    d->setBeforeDraw([&] { canvas->beginFrame(view); });
+    d->setAfterDraw([&] { canvas->endFrame(); });
+    BareReplay bare;
+    if (!bare.ok()) {
+        state.SkipWithError("no bare SDL renderer");
+        return;
+    }
+    using clock = std::chrono::steady_clock;
+    std::vector<double> ours, theirs, ratios;
+    int frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (frames % 45 == 0) {
+            w.restart();
+            d->setRenderer(&canvas->renderer());
+            launchThirtyHearts(w);
+        }
+        ++frames;
+        state.ResumeTiming();
+        auto t0 = clock::now();
+        w.frame();
+        auto t1 = clock::now();
+        state.PauseTiming();
+        DrawList calls;
+        d->setRenderer(&calls);
+        d->drawScene();
+        d->setRenderer(&canvas->renderer());
+        bare.prepare(calls);
+        state.ResumeTiming();
+        auto t2 = clock::now();
+        bare.frame(calls);
+        auto t3 = clock::now();
+        const double a = std::chrono::duration<double>(t1 - t0).count(), b = std::chrono::duration<double>(t3 - t2).count();
+        ours.push_back(a);
+        theirs.push_back(b);
+        ratios.push_back(b > 0 ? a / b : 0);
+    }
+    d->setBeforeDraw(nullptr);
+    d->setAfterDraw(nullptr);
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["flying"] = flying();
+    state.counters["engine_us"] = median(ours) * 1e6;
+    state.counters["bare_sdl_us"] = median(theirs) * 1e6;
+    state.counters["ratio"] = median(ratios);
+}
+BENCHMARK(BM_CollectionFrameRatio)->Unit(benchmark::kMicrosecond)->Iterations(180);
 
 }  // namespace

@@ -38,6 +38,6 @@ void BM_ColdHeadlessStartRatio(benchmark::State& state) {
     state.counters["bare_sdl_ms"] = bench::median(theirs) * 1e3;
     state.counters["ratio"] = bench::median(ratios);
 }
-BENCHMARK(BM_ColdHeadlessStartRatio)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_ColdHeadlessStartRatio)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace

@@ -52,7 +52,7 @@ void BM_WindowFirstFrameRatio(benchmark::State& state) {
     state.counters["bare_sdl_ms"] = bench::median(theirs) * 1e3;
     state.counters["ratio"] = bench::median(ratios);
 }
-BENCHMARK(BM_WindowFirstFrameRatio)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_WindowFirstFrameRatio)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 struct Idle {
     double cpuPercent = 0, wakeupsPerSecond = 0, peakMiB = 0;
@@ -96,8 +96,9 @@ void BM_StillWindow(benchmark::State& state) {
     const std::vector<std::string> bare = {BARE_SDL_WINDOW, "idle"};
     std::vector<double> cpu, wake, peak, bareCpu, bareWake, barePeak;
     for (auto _ : state) {
-        const Idle ours = measureIdle(launcher, 4000ms, 3000ms);
-        const Idle theirs = measureIdle(bare, 1000ms, 3000ms);
+        // The logo's two seconds and its half-second fade, then the main screen alone.
+        const Idle ours = measureIdle(launcher, 3000ms, 2000ms);
+        const Idle theirs = measureIdle(bare, 1000ms, 2000ms);
         if (!ours.ok || !theirs.ok) {
             state.SkipWithError(!ours.ok ? "the launcher failed" : "the bare SDL program failed");
             break;
@@ -117,6 +118,8 @@ void BM_StillWindow(benchmark::State& state) {
     state.counters["bare_wakeups_per_s"] = bench::median(bareWake);
     state.counters["bare_peak_MiB"] = bench::median(barePeak);
 }
-BENCHMARK(BM_StillWindow)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
+// One run each by default (the test command's smoke run pays for it); --benchmark_repetitions
+// gives the medians.
+BENCHMARK(BM_StillWindow)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

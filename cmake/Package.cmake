@@ -15,5 +15,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libjvm.so lives in the JDK's own folder, where dpkg-shlibdeps finds no package for it.
 get_filename_component(VELUMINE_JVM_DIR ${JAVA_JVM_LIBRARY} DIRECTORY)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${VELUMINE_JVM_DIR})
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "openjdk-17-jre-headless, fonts-wqy-microhei | fonts-noto-cjk, fontconfig")
+# Loaded at run time, so dpkg-shlibdeps cannot see them: the JVM (JavaHost) and SDL2_mixer (the
+# audio player).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "openjdk-17-jre-headless, libsdl2-mixer-2.0-0, fonts-wqy-microhei | fonts-noto-cjk, fontconfig")
 include(CPack)

@@ -3,7 +3,6 @@
 #include "WindowSystem.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <dlfcn.h>
 #include <stdlib.h>
 
@@ -11,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "BannerStandIn.h"
 #include "QuietAudio.h"
@@ -213,9 +213,16 @@ void Host::setWindowIcon() {
     auto* window = static_cast<SDL_Window*>(canvas_->nativeWindow());
     if (!window) return;
     std::string path = (fs::path(engine::FileUtils::getInstance()->getContentRoot()) / kIconFile).string();
-    SDL_Surface* icon = IMG_Load(path.c_str());
+    // Decoded as every picture of the game is (no image library of its own to load for it).
+    std::vector<uint8_t> bytes, rgba;
+    int w = 0, h = 0;
+    if (!engine::FileUtils::getInstance()->getDataFromFile(path, bytes) || !engine::decodeImage(bytes, w, h, rgba)) {
+        engine::log("launcher: no window icon (%s cannot be read as a picture)", path.c_str());
+        return;
+    }
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
     if (!icon) {
-        engine::log("launcher: no window icon (%s: %s)", path.c_str(), IMG_GetError());
+        engine::log("launcher: no window icon (%s)", SDL_GetError());
         return;
     }
     SDL_SetWindowIcon(window, icon);

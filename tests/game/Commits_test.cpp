@@ -105,6 +105,7 @@ const std::vector<Change>& changes() {
 }
 
 TEST_F(CommitsTest, EveryCommitOfAChangeHoldsAllOfItsKeysOrNone) {
+    int commitsLookedAt = 0;
     for (const Change& c : changes()) {
         SCOPED_TRACE(c.name);
         durable = {};
@@ -124,6 +125,7 @@ TEST_F(CommitsTest, EveryCommitOfAChangeHoldsAllOfItsKeysOrNone) {
             return it == rows.end() ? "absent" : shown(it->second);
         };
         for (size_t i = first; i < durable.afterCommit.size(); ++i) {
+            ++commitsLookedAt;
             const Rows& rows = durable.afterCommit[i];
             int asBefore = 0, asAfter = 0;
             std::string seen;
@@ -142,6 +144,7 @@ TEST_F(CommitsTest, EveryCommitOfAChangeHoldsAllOfItsKeysOrNone) {
             EXPECT_EQ(stateOf(durable.rows, key), shown(want)) << key << " did not reach the disk";
         wait(0.6f);
     }
+    RecordProperty("CommitsLookedAt", commitsLookedAt);
 }
 
 }  // namespace

@@ -46,11 +46,6 @@ void FileUtils::setSearchPaths(const std::vector<std::string>& folders) {
 
 namespace {
 
-bool isRegularFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // `path` without "." and ".." steps or doubled slashes, so every name reaching one file gives the
 // same path. Most paths have none: those are taken as they are.
 std::string normal(std::string path) {

@@ -16,8 +16,9 @@
 namespace engine {
 
 // One store per file. Not thread safe: create, use and destroy it on one thread (the engine
-// thread); other threads hand their writes over with runOnMainThread. SQLite's own locking
-// keeps a second store on the same file (another process, the Java side) consistent.
+// thread); other threads hand their writes over with runOnMainThread. The back end's own
+// locking (SQLite's on the desktop) keeps a second store on the same file (another process, the
+// Java side) consistent.
 //
 // Keys are short ASCII strings; a key holds one value of one type. A read with a type other
 // than the one last written returns the read's default, as does a key never written.
