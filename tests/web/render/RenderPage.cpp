@@ -123,11 +123,12 @@ std::string codec() {
     damaged.insert(damaged.end(), 40, 0x5A);
     int dw = 0, dh = 0;
     std::vector<uint8_t> nothing;
-    const bool damagedDecoded = engine::decodeImage(damaged, dw, dh, nothing);
+    std::string why;
+    const bool damagedDecoded = engine::decodeImage(damaged, dw, dh, nothing, &why);
     return "{\"encoded\":" + std::string(encoded ? "true" : "false") + ",\"decoded\":" + (decoded ? "true" : "false") +
            ",\"same\":" + (back == picture && w == 3 && h == 2 ? "true" : "false") +
            ",\"damagedDecoded\":" + (damagedDecoded ? "true" : "false") +
-           ",\"damagedError\":" + quoted(engine::imageDecodeError()) + "}";
+           ",\"damagedError\":" + quoted(why) + "}";
 }
 
 std::string fonts() {
