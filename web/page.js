@@ -186,6 +186,16 @@
   document.addEventListener('gesturestart', (event) => event.preventDefault());
 
   window.addEventListener('resize', sizeCanvas);
+  // The device pixel ratio can change without a resize (the window moved to another screen).
+  (function watchRatio() {
+    const query = window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    const changed = () => {
+      query.removeEventListener('change', changed);
+      sizeCanvas();
+      watchRatio();
+    };
+    query.addEventListener('change', changed);
+  })();
 
   // The settings store says whether the browser keeps what it writes: private browsing or
   // storage switched off refuse it, and the game plays on in memory. The player is told in a

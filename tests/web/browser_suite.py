@@ -515,12 +515,54 @@ def case_page_messages(ctx):
         ctx.note(f"{what}: {shown}")
 
 
+# Viewports the canvas must fill sharply: (CSS width, height, device pixel ratio).
+VIEWPORTS = [(390, 844, 3), (1280, 800, 1), (800, 600, 2)]
+
+
+def case_canvas_fits(ctx):
+    # The element is the largest 640 x 1136 box the viewport holds and its buffer has the box's
+    # device pixels. (A ratio changed by DevTools under a running page fires neither resize nor
+    # the resolution query's change, so that path is not played here.)
+    driver = ctx.page.driver
+
+    def check(w, h, ratio):
+        end = time.time() + 20
+        got = None
+        while time.time() < end:
+            got = driver.execute_script(
+                "const c = document.getElementById('velumine-canvas'), r = c.getBoundingClientRect();"
+                "return window.velumine && window.velumine.framesDrawn ? [r.width, r.height, c.width, c.height] : null")
+            if got and abs(got[2] - got[0] * ratio) <= 1.5:
+                break
+            time.sleep(0.05)
+        if not got:
+            raise AssertionError(f"{w}x{h}@{ratio}: the game drew nothing")
+        box_w, box_h, buf_w, buf_h = got
+        scale = min(w / 640, h / 1136)
+        if abs(box_w - 640 * scale) > 1.5 or abs(box_h - 1136 * scale) > 1.5:
+            raise AssertionError(f"{w}x{h}@{ratio}: the canvas is {box_w}x{box_h}, not the 640 x 1136 box")
+        if abs(buf_w - box_w * ratio) > 1.5 or abs(buf_h - box_h * ratio) > 1.5:
+            raise AssertionError(f"{w}x{h}@{ratio}: a {buf_w}x{buf_h} buffer for {box_w}x{box_h} points")
+        return f"{w}x{h}@{ratio}: {box_w:.0f}x{box_h:.0f} points, {buf_w}x{buf_h} pixels"
+
+    try:
+        for w, h, ratio in VIEWPORTS:
+            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                   {"width": w, "height": h, "deviceScaleFactor": ratio, "mobile": ratio > 1})
+            ctx.page.open("?data=fits")
+            ctx.note(check(w, h, ratio))
+    finally:
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True})
+
+
 CASES = [
     ("transcripts", case_transcripts),
     ("reload_keeps_progress", case_reload_keeps_progress),
     ("touch_sweep", case_touch_sweep),
     ("damaged_content", case_damaged_content),
     ("page_messages", case_page_messages),
+    ("canvas_fits", case_canvas_fits),
     ("screenshots", case_screenshots),
     ("refused_storage", case_refused_storage),
     ("share", case_share),
