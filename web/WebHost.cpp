@@ -137,7 +137,8 @@ bool WebHost::start(std::string& error) {
     // The page sized the drawing buffer for its element; a script draws at the headless size.
     canvas_ = engine::Canvas::createWindow("Velumine", {kScriptWidth, kScriptHeight});
     if (!canvas_) {
-        error = "this browser cannot run the game (no WebGL)";
+        // The page's own words for a browser without WebGL (web/page.js).
+        error = "此浏览器无法运行这个游戏（不支持 WebGL）。This browser cannot run the game: WebGL is not available.";
         return false;
     }
     if (scripted()) canvas_->resize({kScriptWidth, kScriptHeight});

@@ -60,13 +60,11 @@
     if (text) statusElement.textContent = text;
   }
 
+  // A browser without WebGL at all is told before it downloads anything; one whose WebGL is
+  // switched off or refused is told by the game when it cannot make its context. (No context is
+  // made here to find out: the first one costs a software renderer a good part of the start.)
   function hasWebGL() {
-    try {
-      const probe = document.createElement('canvas');
-      return !!(window.WebGLRenderingContext && (probe.getContext('webgl') || probe.getContext('experimental-webgl')));
-    } catch (e) {
-      return false;
-    }
+    return typeof window.WebGLRenderingContext === 'function';
   }
 
   // The content pack (tools/web/pack_content.py), fetched with its progress shown.
@@ -188,6 +186,16 @@
   document.addEventListener('gesturestart', (event) => event.preventDefault());
 
   window.addEventListener('resize', sizeCanvas);
+  // The device pixel ratio can change without a resize (the window moved to another screen).
+  (function watchRatio() {
+    const query = window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    const changed = () => {
+      query.removeEventListener('change', changed);
+      sizeCanvas();
+      watchRatio();
+    };
+    query.addEventListener('change', changed);
+  })();
 
   // The settings store says whether the browser keeps what it writes: private browsing or
   // storage switched off refuse it, and the game plays on in memory. The player is told in a
@@ -248,6 +256,7 @@
           try { Module.FS.mkdir('/shots'); } catch (e) { /* there */ }
           Module.FS.chdir('/shots');
           setProgress(1, '正在启动…');
+          velumine.contentReadyMs = performance.now();
           return true;
         }).catch((error) => {
           window.velumineFatal('游戏内容无法加载。The game cannot start: ' + error.message);
@@ -259,6 +268,7 @@
       },
     ],
     onRuntimeInitialized: function () {
+      velumine.runtimeReadyMs = performance.now();
       started = true;
       loading.style.display = 'none';
     },

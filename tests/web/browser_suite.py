@@ -241,8 +241,9 @@ def sweep(page):
 
     page.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
     dispatch_touch(page.driver, "touchStart", [at(20, 240), at(340, 240)])
-    for y in range(250, 1051, 40):
-        for x in range(20, 301, 40):
+    # Steps of 60 points: less than a heart, so none is passed over.
+    for y in range(250, 1051, 60):
+        for x in range(20, 301, 60):
             dispatch_touch(page.driver, "touchMove", [at(x, y), at(x + 320, y)])
     dispatch_touch(page.driver, "touchEnd", [])
 
@@ -315,15 +316,22 @@ def case_screenshots(ctx):
     scripts = sorted(f for f in os.listdir(os.path.join(ROOT, "tools", "screenshots")) if f.endswith(".vscript"))
     desktop = os.path.join(ctx.work, "desktop_shots")
     report, worst = [], []
+    # The desktop's pictures are taken meanwhile, each run in a fresh folder of its own.
+    runs = {}
     for name in scripts:
-        script = os.path.join(ROOT, "tools", "screenshots", name)
         run_dir = os.path.join(desktop, name[:-8])
         shutil.rmtree(run_dir, ignore_errors=True)  # a fresh store, as the browser's
         os.makedirs(run_dir)
-        subprocess.run([ctx.velumine, "--headless", "--no-java", "--data", os.path.join(run_dir, "data"),
-                        "--script", script], cwd=run_dir, check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=120)
+        runs[name] = subprocess.Popen(
+            [ctx.velumine, "--headless", "--no-java", "--data", os.path.join(run_dir, "data"),
+             "--script", os.path.join(ROOT, "tools", "screenshots", name)],
+            cwd=run_dir, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for name in scripts:
+        script = os.path.join(ROOT, "tools", "screenshots", name)
+        run_dir = os.path.join(desktop, name[:-8])
         ctx.page.run("tools/screenshots/" + name, "shot-" + name[:-8])
+        if runs[name].wait(timeout=120) != 0:
+            raise AssertionError(f"{name}: the desktop launcher failed ({runs[name].returncode})")
         with open(script, encoding="utf-8") as f:
             shots = [l.split()[1] for l in f if l.startswith("screenshot ")]
         for shot in shots:
@@ -479,7 +487,8 @@ def case_sound_after_first_touch(ctx):
 # What the player is told when the game cannot start: (what, a script run before the page's own,
 # the site's folder, what the message must say).
 PAGE_MESSAGES = [
-    ("no WebGL", "HTMLCanvasElement.prototype.getContext = function () { return null; };", "",
+    ("no WebGL at all", "delete window.WebGLRenderingContext;", "", "This browser cannot run the game"),
+    ("WebGL refused", "HTMLCanvasElement.prototype.getContext = function () { return null; };", "",
      "This browser cannot run the game"),
     ("the content pack missing", None, "missing/", "velumine.pack is missing"),
 ]
@@ -506,12 +515,54 @@ def case_page_messages(ctx):
         ctx.note(f"{what}: {shown}")
 
 
+# Viewports the canvas must fill sharply: (CSS width, height, device pixel ratio).
+VIEWPORTS = [(390, 844, 3), (1280, 800, 1), (800, 600, 2)]
+
+
+def case_canvas_fits(ctx):
+    # The element is the largest 640 x 1136 box the viewport holds and its buffer has the box's
+    # device pixels. (A ratio changed by DevTools under a running page fires neither resize nor
+    # the resolution query's change, so that path is not played here.)
+    driver = ctx.page.driver
+
+    def check(w, h, ratio):
+        end = time.time() + 20
+        got = None
+        while time.time() < end:
+            got = driver.execute_script(
+                "const c = document.getElementById('velumine-canvas'), r = c.getBoundingClientRect();"
+                "return window.velumine && window.velumine.framesDrawn ? [r.width, r.height, c.width, c.height] : null")
+            if got and abs(got[2] - got[0] * ratio) <= 1.5:
+                break
+            time.sleep(0.05)
+        if not got:
+            raise AssertionError(f"{w}x{h}@{ratio}: the game drew nothing")
+        box_w, box_h, buf_w, buf_h = got
+        scale = min(w / 640, h / 1136)
+        if abs(box_w - 640 * scale) > 1.5 or abs(box_h - 1136 * scale) > 1.5:
+            raise AssertionError(f"{w}x{h}@{ratio}: the canvas is {box_w}x{box_h}, not the 640 x 1136 box")
+        if abs(buf_w - box_w * ratio) > 1.5 or abs(buf_h - box_h * ratio) > 1.5:
+            raise AssertionError(f"{w}x{h}@{ratio}: a {buf_w}x{buf_h} buffer for {box_w}x{box_h} points")
+        return f"{w}x{h}@{ratio}: {box_w:.0f}x{box_h:.0f} points, {buf_w}x{buf_h} pixels"
+
+    try:
+        for w, h, ratio in VIEWPORTS:
+            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                   {"width": w, "height": h, "deviceScaleFactor": ratio, "mobile": ratio > 1})
+            ctx.page.open("?data=fits")
+            ctx.note(check(w, h, ratio))
+    finally:
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True})
+
+
 CASES = [
     ("transcripts", case_transcripts),
     ("reload_keeps_progress", case_reload_keeps_progress),
     ("touch_sweep", case_touch_sweep),
     ("damaged_content", case_damaged_content),
     ("page_messages", case_page_messages),
+    ("canvas_fits", case_canvas_fits),
     ("screenshots", case_screenshots),
     ("refused_storage", case_refused_storage),
     ("share", case_share),

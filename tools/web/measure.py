@@ -99,7 +99,8 @@ def main():
             game.append(wait_value(page, "window.velumine && window.velumine.firstFrameMs"))
         g, b = statistics.median(game), statistics.median(blank)
         print(f"start to first frame (median of {args.runs}): game {g:.0f} ms, blank emscripten page {b:.0f} ms, "
-              f"ratio {g / b:.2f}")
+              f"ratio {g / b:.2f}; fastest runs {min(game):.0f} ms and {min(blank):.0f} ms, "
+              f"ratio {min(game) / min(blank):.2f}")
 
         # The history screen at rest: its texts are shown and nothing moves.
         page.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": COUNT_GL})

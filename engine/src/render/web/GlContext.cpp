@@ -78,6 +78,9 @@ bool start(Context& c) {
     // The last frame stays readable after the browser showed it (screenshots between frames).
     attrs.preserveDrawingBuffer = EM_TRUE;
     attrs.majorVersion = 1;
+    // Plain WebGL 1 is all the renderer uses; enabling every extension the browser has costs a
+    // software renderer a fifth of a second at the start.
+    attrs.enableExtensionsByDefault = EM_FALSE;
     c.handle = emscripten_webgl_create_context(kCanvas, &attrs);
     if (c.handle <= 0) {
         log("canvas: this browser offers no WebGL (%d); the game cannot be drawn", int(c.handle));
