@@ -64,6 +64,11 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
         path = path.split("?", 1)[0].split("#", 1)[0]
         if path in self.pages:
             return self.pages[path]
+        if path.startswith("/nowasm/"):  # the site as a server that lacks its program file
+            rest = path[len("/nowasm/"):]
+            if rest == "velumine.wasm":
+                return os.path.join(self.site, "no-such-file")
+            path = "/" + rest
         if path.startswith("/damaged/"):
             rest = path[len("/damaged/"):]
             if rest == "velumine.pack" and self.damaged_pack:
@@ -317,6 +322,23 @@ def case_damaged_content(ctx):
     ctx.note("plays on with res/bg_main.png cut short: " + next(l for l in lines if "bg_main.png" in l))
 
 
+def case_missing_program(ctx):
+    # The server did not send velumine.wasm: the page says which file is missing, in the
+    # player's words, not the runtime's advice to whoever built it.
+    page = ctx.page
+    page.open("?data=nowasm", prefix="nowasm/")
+    end = time.time() + 60
+    while not page.failed():
+        if time.time() > end:
+            raise AssertionError("the page never said it cannot start; console:\n" + page.console())
+        time.sleep(0.1)
+    shown = page.driver.execute_script(
+        "const m = document.getElementById('velumine-message'); return [m.textContent, getComputedStyle(m).display]")
+    if shown[1] == "none" or "velumine.wasm" not in shown[0] or "ASSERTIONS" in shown[0]:
+        raise AssertionError("the page showed: " + repr(shown))
+    ctx.note("without velumine.wasm the page says: " + shown[0])
+
+
 # Screens compared in the page: both PNGs decoded by the browser, channel differences counted.
 COMPARE_JS = """
 const [a, b, tolerance, done] = [arguments[0], arguments[1], arguments[2], arguments[arguments.length - 1]];
@@ -550,6 +572,7 @@ CASES = [
     ("touch_sweep", case_touch_sweep),
     ("hidden_mid_touch", case_hidden_mid_touch),
     ("damaged_content", case_damaged_content),
+    ("missing_program", case_missing_program),
     ("page_messages", case_page_messages),
     ("screenshots", case_screenshots),
     ("refused_storage", case_refused_storage),
