@@ -322,23 +322,6 @@ def case_damaged_content(ctx):
     ctx.note("plays on with res/bg_main.png cut short: " + next(l for l in lines if "bg_main.png" in l))
 
 
-def case_missing_program(ctx):
-    # The server did not send velumine.wasm: the page says which file is missing, in the
-    # player's words, not the runtime's advice to whoever built it.
-    page = ctx.page
-    page.open("?data=nowasm", prefix="nowasm/")
-    end = time.time() + 60
-    while not page.failed():
-        if time.time() > end:
-            raise AssertionError("the page never said it cannot start; console:\n" + page.console())
-        time.sleep(0.1)
-    shown = page.driver.execute_script(
-        "const m = document.getElementById('velumine-message'); return [m.textContent, getComputedStyle(m).display]")
-    if shown[1] == "none" or "velumine.wasm" not in shown[0] or "ASSERTIONS" in shown[0]:
-        raise AssertionError("the page showed: " + repr(shown))
-    ctx.note("without velumine.wasm the page says: " + shown[0])
-
-
 # Screens compared in the page: both PNGs decoded by the browser, channel differences counted.
 COMPARE_JS = """
 const [a, b, tolerance, done] = [arguments[0], arguments[1], arguments[2], arguments[arguments.length - 1]];
@@ -542,6 +525,8 @@ PAGE_MESSAGES = [
     ("no WebGL", "HTMLCanvasElement.prototype.getContext = function () { return null; };", "",
      "This browser cannot run the game"),
     ("the content pack missing", None, "missing/", "velumine.pack is missing"),
+    # The runtime's own abort text tells the builder to rebuild with assertions: not the player's.
+    ("the program file missing", None, "nowasm/", "velumine.wasm is missing"),
 ]
 
 
@@ -572,7 +557,6 @@ CASES = [
     ("touch_sweep", case_touch_sweep),
     ("hidden_mid_touch", case_hidden_mid_touch),
     ("damaged_content", case_damaged_content),
-    ("missing_program", case_missing_program),
     ("page_messages", case_page_messages),
     ("screenshots", case_screenshots),
     ("refused_storage", case_refused_storage),
