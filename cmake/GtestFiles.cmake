@@ -52,3 +52,9 @@ function(velumine_add_gtest_files target label)
   # Re-read when a file gains a suite.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARGN})
 endfunction()
+
+# velumine_test_headers(TARGET): Google Test and the standard headers every test file includes,
+# compiled once per test program instead of once per file (a fifth of the suites' build).
+function(velumine_test_headers target)
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <string> <vector> <memory> <functional>)
+endfunction()
