@@ -255,12 +255,27 @@ void WebHost::pointer(Phase phase, int pointer, bool mouse, float x, float y) {
         id = it->second;
         if (phase == Phase::Up || phase == Phase::Cancel) fingers_.erase(it);
     }
+    if (phase == Phase::Down) {
+        pressed_[id] = p;
+    } else {
+        auto held = pressed_.find(id);
+        if (held == pressed_.end()) return;  // a press the game never saw, or one cancelled when the page hid
+        if (phase == Phase::Move) held->second = p;
+        else pressed_.erase(held);
+    }
     switch (phase) {
     case Phase::Down: director->touchBegan(id, p); break;
     case Phase::Move: director->touchMoved(id, p); break;
     case Phase::Up: director->touchEnded(id, p); break;
     case Phase::Cancel: director->touchCancelled(id, p); break;
     }
+}
+
+void WebHost::cancelPresses() {
+    auto* director = engine::Director::getInstance();
+    for (const auto& [id, at] : pressed_) director->touchCancelled(id, at);
+    pressed_.clear();
+    fingers_.clear();
 }
 
 void WebHost::lifecycle(Lifecycle change) {
@@ -291,6 +306,9 @@ void WebHost::resized(engine::Size pixels) {
 }
 
 void WebHost::enterBackground() {
+    // A finger or the button held as the page hides lifts where the game cannot see it (the
+    // page's pointer events are not passed on meanwhile): the press ends here, as a cancel.
+    cancelPresses();
     background_ = true;
     app_->applicationDidEnterBackground();
 }

@@ -89,6 +89,7 @@ private:
     bool startScript(std::string& error);
     void scriptSlice();
     void liveFrame(double nowMs);
+    void cancelPresses();
 
     WebOptions options_;
     std::unique_ptr<engine::Application> app_;
@@ -106,6 +107,7 @@ private:
     bool finished_ = false;  // a script quit: the run is over
     double lastMs_ = -1.0;  // the previous animation frame; negative: none since the loop (re)started
     std::map<int, int> fingers_;  // page pointer id -> touch id (1, 2, ...); the mouse is 0
+    std::map<int, engine::Vec2> pressed_;  // touch id -> where it was last, while it is down
 };
 
 }  // namespace web

@@ -272,7 +272,17 @@
       started = true;
       loading.style.display = 'none';
     },
-    onAbort: (what) => window.velumineFatal('游戏意外停止。The game stopped: ' + what),
+    // The runtime's own words are for the console; the player is told what went wrong in
+    // words of the game (a program file the server did not send is the usual cause).
+    onAbort: (what) => {
+      const text = String(what);
+      console.error('runtime abort: ' + text);
+      if (/fetching of the wasm failed|failed to load wasm|WebAssembly\.instantiate/i.test(text)) {
+        window.velumineFatal('游戏文件缺失。The game cannot start: velumine.wasm is missing or damaged.');
+      } else {
+        window.velumineFatal('游戏意外停止。The game stopped: ' + text.replace(/\s*Build with -s ASSERTIONS=1 for more info\.?/, ''));
+      }
+    },
   };
   sizeCanvas();
 

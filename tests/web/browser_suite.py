@@ -64,6 +64,11 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
         path = path.split("?", 1)[0].split("#", 1)[0]
         if path in self.pages:
             return self.pages[path]
+        if path.startswith("/nowasm/"):  # the site as a server that lacks its program file
+            rest = path[len("/nowasm/"):]
+            if rest == "velumine.wasm":
+                return os.path.join(self.site, "no-such-file")
+            path = "/" + rest
         if path.startswith("/damaged/"):
             rest = path[len("/damaged/"):]
             if rest == "velumine.pack" and self.damaged_pack:
@@ -228,17 +233,18 @@ def dispatch_touch(driver, kind, points):
         "type": kind, "touchPoints": [{"x": x, "y": y, "id": i} for i, (x, y) in enumerate(points)]})
 
 
+def design_to_page(page):
+    """A function from a design point (origin bottom left) to the page's pixels on the canvas."""
+    left, top, width, height = page.driver.execute_script(
+        "const r = document.getElementById('velumine-canvas').getBoundingClientRect();"
+        "return [r.left, r.top, r.width, r.height];")
+    return lambda dx, dy: (left + dx * width / 640.0, top + (1136.0 - dy) * height / 1136.0)
+
+
 def sweep(page):
     """Two fingers at once over the whole collection screen, one on each half, as a phone's touch
     screen sends them."""
-    rect = page.driver.execute_script(
-        "const r = document.getElementById('velumine-canvas').getBoundingClientRect();"
-        "return [r.left, r.top, r.width, r.height];")
-    left, top, width, height = rect
-
-    def at(dx, dy):  # design point (origin bottom left) to page pixels
-        return left + dx * width / 640.0, top + (1136.0 - dy) * height / 1136.0
-
+    at = design_to_page(page)
     page.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
     dispatch_touch(page.driver, "touchStart", [at(20, 240), at(340, 240)])
     # Steps of 60 points: less than a heart, so none is passed over.
@@ -246,6 +252,16 @@ def sweep(page):
         for x in range(20, 301, 60):
             dispatch_touch(page.driver, "touchMove", [at(x, y), at(x + 320, y)])
     dispatch_touch(page.driver, "touchEnd", [])
+
+
+def set_visibility(driver, hidden):
+    """The page hidden or shown as a phone's switch of apps does. Headless Chromium keeps a tab
+    visible whatever happens, so the page's view of it is set and the event sent by hand."""
+    driver.execute_script(
+        "const h = arguments[0];"
+        "Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => h ? 'hidden' : 'visible'});"
+        "Object.defineProperty(document, 'hidden', {configurable: true, get: () => h});"
+        "document.dispatchEvent(new Event('visibilitychange'));", hidden)
 
 
 def case_touch_sweep(ctx):
@@ -267,6 +283,34 @@ def case_touch_sweep(ctx):
         raise AssertionError(f"the sweep collected nothing: hearts {hearts_before} -> {hearts_after}, "
                              f"money {money_before} -> {money_after}")
     ctx.note(f"the sweep collected {money_after - money_before} (hearts {hearts_before} -> {hearts_after})")
+
+
+def case_hidden_mid_touch(ctx):
+    # A finger on 返回 when the player switches apps, lifted while the page is hidden: the game
+    # never sees that lift, so the press must end when the page hides, not leave the button held.
+    page = ctx.page
+    page.open("?script=tests/web/to_collection.vscript&data=hidden")
+    page.wait_for(1)
+    at = design_to_page(page)
+    page.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+    dispatch_touch(page.driver, "touchStart", [at(320, 172)])
+    time.sleep(0.3)
+    held = transcript(page.more("print node Panel_ui/btn_return\n", 2))[-1]
+    set_visibility(page.driver, True)
+    dispatch_touch(page.driver, "touchEnd", [])
+    set_visibility(page.driver, False)
+    lines = transcript(page.more("frames 10\nprint node Panel_ui/btn_return\nprint scene\n", 3))
+    if "scale=1.10" not in held:
+        raise AssertionError("the finger did not press 返回 to begin with: " + held)
+    if "scale=1.00,1.00" not in lines[-2] or lines[-1] != "scene = GetScene":
+        raise AssertionError("after the page was hidden mid-press: " + repr(lines[-2:]))
+    # The next finger works as the first did.
+    dispatch_touch(page.driver, "touchStart", [at(320, 172)])
+    dispatch_touch(page.driver, "touchEnd", [])
+    after = transcript(page.more("wait 0.6\nprint scene\n", 4))[-1]
+    if after != "scene = GameScene":
+        raise AssertionError("a tap on 返回 after the page came back did not go back: " + after)
+    ctx.note("a press held as the page hid was let go; the next tap went back")
 
 
 def case_damaged_content(ctx):
@@ -491,6 +535,8 @@ PAGE_MESSAGES = [
     ("WebGL refused", "HTMLCanvasElement.prototype.getContext = function () { return null; };", "",
      "This browser cannot run the game"),
     ("the content pack missing", None, "missing/", "velumine.pack is missing"),
+    # The runtime's own abort text tells the builder to rebuild with assertions: not the player's.
+    ("the program file missing", None, "nowasm/", "velumine.wasm is missing"),
 ]
 
 
@@ -560,6 +606,7 @@ CASES = [
     ("transcripts", case_transcripts),
     ("reload_keeps_progress", case_reload_keeps_progress),
     ("touch_sweep", case_touch_sweep),
+    ("hidden_mid_touch", case_hidden_mid_touch),
     ("damaged_content", case_damaged_content),
     ("page_messages", case_page_messages),
     ("canvas_fits", case_canvas_fits),
