@@ -1,5 +1,7 @@
 #include "LineBreakRules.h"
 
+#include "engine/platform/Utf8.h"
+
 namespace engine {
 
 namespace {
@@ -59,15 +61,6 @@ Kind kindOf(uint32_t cp) {
     return Kind::Alphabetic;
 }
 
-std::size_t decode(const std::string& s, std::size_t i, uint32_t& cp) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    if (i + len > s.size()) len = s.size() - i;
-    cp = len == 1 ? b : (b & (0x7F >> len));
-    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    return len;
-}
-
 // Wide and full-width characters (East Asian width W, F or H): what a curly quote may be parted
 // from.
 bool eastAsian(uint32_t cp) {
@@ -111,7 +104,7 @@ std::vector<std::size_t> ruleLineBreakOffsets(const std::string& paragraph) {
     bool spaced = false;
     for (std::size_t i = 0; i < paragraph.size();) {
         uint32_t cp = 0;
-        const std::size_t len = decode(paragraph, i, cp);
+        const std::size_t len = decodeUtf8(paragraph, i, cp);
         const Kind kind = kindOf(cp);
         if (kind == Kind::Space) {
             spaced = true;

@@ -8,19 +8,11 @@
 #include "FontFace.h"
 #include "LineBreaks.h"
 
+#include "engine/platform/Utf8.h"
+
 namespace engine {
 
 namespace {
-
-// Decodes one character of valid UTF-8 at s[i]; returns its length.
-std::size_t decode(const std::string& s, std::size_t i, uint32_t& cp) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    if (i + len > s.size()) len = s.size() - i;
-    cp = len == 1 ? b : (b & (0x7F >> len));
-    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    return len;
-}
 
 int widthOf(FontFace* font, const std::string& s) { return s.empty() ? 0 : font->width(s); }
 
@@ -30,7 +22,7 @@ std::string fitting(FontFace* font, const std::string& s, int limit) {
     std::size_t i = 0;
     for (std::size_t k = 0; k < count && i < s.size(); ++k) {
         uint32_t cp = 0;
-        i += decode(s, i, cp);
+        i += decodeUtf8(s, i, cp);
     }
     return s.substr(0, i);
 }
@@ -50,7 +42,7 @@ std::size_t letterCount(const std::string& s) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < s.size();) {
         uint32_t cp = 0;
-        i += decode(s, i, cp);
+        i += decodeUtf8(s, i, cp);
         if (cp != ' ' && !isPunctuation(cp)) ++n;
     }
     return n;
@@ -91,7 +83,7 @@ std::vector<Line> fillParagraph(FontFace* font, const std::string& para, float l
         }
         for (std::size_t i = 0; i < piece.size();) {
             uint32_t cp = 0;
-            std::size_t len = decode(piece, i, cp);
+            std::size_t len = decodeUtf8(piece, i, cp);
             std::string ch = piece.substr(i, len);
             i += len;
             if (!line.text.empty() && !fits(line.text + ch)) finish();

@@ -1,6 +1,8 @@
-// UTF-8 encoding of one code point, shared by the readers and converters that build text.
+// UTF-8 encoding and decoding of one code point, shared by the readers and converters that build
+// text and by the text layout that walks it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -24,6 +26,18 @@ inline void appendUtf8(std::string& out, uint32_t c) {
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
+}
+
+// Decodes the character of well-formed UTF-8 starting at s[i] into `cp` and returns its length in
+// bytes (1 to 4; cut short at the end of `s`). Text reaching the layout is cleaned up first, so no
+// validation is done here. `i` must be less than s.size().
+inline std::size_t decodeUtf8(const std::string& s, std::size_t i, uint32_t& cp) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    if (i + len > s.size()) len = s.size() - i;
+    cp = len == 1 ? b : (b & (0x7F >> len));
+    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    return len;
 }
 
 }  // namespace engine

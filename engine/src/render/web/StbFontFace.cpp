@@ -14,6 +14,7 @@
 
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/Utf8.h"
 
 namespace engine {
 
@@ -41,15 +42,6 @@ std::shared_ptr<FontData> loadFont(const std::string& path, long index, std::str
     }
     slot = data;
     return data;
-}
-
-std::size_t decode(const std::string& s, std::size_t i, uint32_t& cp) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    if (i + len > s.size()) len = s.size() - i;
-    cp = len == 1 ? b : (b & (0x7F >> len));
-    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    return len;
 }
 
 long floorDiv64(long v) { return v >= 0 ? v / 64 : -((-v + 63) / 64); }
@@ -82,7 +74,7 @@ public:
         std::size_t count = 0;
         for (std::size_t i = 0; i < line.size();) {
             uint32_t cp = 0;
-            i += decode(line, i, cp);
+            i += decodeUtf8(line, i, cp);
             const Extent e = extent(line, i);
             if (e.right - e.left > limit) break;
             ++count;
@@ -163,7 +155,7 @@ private:
         int previous = 0;
         for (std::size_t i = 0; i < bytes && i < line.size();) {
             uint32_t cp = 0;
-            i += decode(line, i, cp);
+            i += decodeUtf8(line, i, cp);
             const Glyph& g = glyph(cp);
             if (previous && g.index)
                 pen += std::lround(stbtt_GetGlyphKernAdvance(&data_->info, previous, g.index) * scale_ * 64.0);
