@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ProcessRuns.h"
+#include "StartRace.h"
 
 namespace {
 
@@ -21,22 +22,8 @@ void BM_ColdHeadlessStartRatio(benchmark::State& state) {
     }
     const std::vector<std::string> launcher = {bench::launcherPath(), "--headless", "--no-java", "--script", script};
     const std::vector<std::string> bare = {BARE_SDL_START};
-    std::vector<double> ours, theirs, ratios;
-    for (auto _ : state) {
-        const double a = bench::runTimed(launcher);
-        const double b = bench::runTimed(bare);
-        if (a < 0 || b < 0) {
-            state.SkipWithError(a < 0 ? "the launcher failed" : "the bare SDL program failed");
-            break;
-        }
-        ours.push_back(a);
-        theirs.push_back(b);
-        ratios.push_back(a / b);
-    }
+    bench::StartRace().run(state, launcher, bare);
     bench::removeTree(dir);
-    state.counters["launcher_ms"] = bench::median(ours) * 1e3;
-    state.counters["bare_sdl_ms"] = bench::median(theirs) * 1e3;
-    state.counters["ratio"] = bench::median(ratios);
 }
 BENCHMARK(BM_ColdHeadlessStartRatio)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
