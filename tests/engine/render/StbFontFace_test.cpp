@@ -48,16 +48,20 @@ std::vector<std::string> shippedParagraphs() {
     return out;
 }
 
+// Twice the canvas's width: wider than any run the line filling measures.
+constexpr int kWidestMeasured = 2 * 640;
+
 // The sizes the game's scene files and screens draw text at, and a few around them.
 const int kSizes[] = {20, 24, 26, 28, 30, 32, 34, 36, 40, 44};
 
 class StbFontFace : public testing::TestWithParam<int> {
 protected:
+    // Looked up once for all sizes: fontconfig's first answer costs a scan of the system's fonts.
+    static void SetUpTestSuite() { font_ = engine::findSystemFont(); }
     void SetUp() override {
-        font_ = engine::findSystemFont();
         if (font_.path.empty()) GTEST_SKIP() << "no Chinese font installed";
     }
-    engine::SystemFont font_;
+    static inline engine::SystemFont font_;
 };
 
 TEST_P(StbFontFace, MeasuresShippedTextAsSdlTtfDoes) {
@@ -86,6 +90,9 @@ TEST_P(StbFontFace, MeasuresShippedTextAsSdlTtfDoes) {
                 const int want = desktop->width(piece), got = browser->width(piece);
                 if (want != got && ++differing <= 10)
                     ADD_FAILURE() << px << " px: \"" << piece << "\" is " << got << " wide, " << want << " on the desktop";
+                // No box is wider than the canvas, so a longer run is never measured: the line
+                // filling stops at the first piece past a line's end.
+                if (want > kWidestMeasured) break;
             }
         }
     }

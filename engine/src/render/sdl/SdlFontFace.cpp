@@ -2,7 +2,13 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
 #include "../FontFace.h"
+#include "engine/platform/FileUtils.h"
 
 namespace engine {
 
@@ -15,9 +21,25 @@ bool ttfReady(std::string& error) {
     return ready;
 }
 
+using FontBytes = std::shared_ptr<const std::vector<uint8_t>>;
+
+// A font file's bytes, read once and shared by every size opened from it while any is open.
+// FreeType reads a font from a file with a seek and a read per glyph it loads; from memory a
+// glyph costs no system call.
+FontBytes fontBytes(const std::string& path) {
+    static std::mutex mutex;
+    static std::map<std::string, std::weak_ptr<const std::vector<uint8_t>>> kept;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (FontBytes bytes = kept[path].lock()) return bytes;
+    auto bytes = std::make_shared<std::vector<uint8_t>>();
+    if (!FileUtils::getInstance()->getDataFromFile(path, *bytes) || bytes->empty()) return nullptr;
+    kept[path] = bytes;
+    return bytes;
+}
+
 class SdlFontFace : public FontFace {
 public:
-    explicit SdlFontFace(TTF_Font* font) : font_(font) {}
+    SdlFontFace(TTF_Font* font, FontBytes bytes) : font_(font), bytes_(std::move(bytes)) {}
     ~SdlFontFace() override { TTF_CloseFont(font_); }
     SdlFontFace(const SdlFontFace&) = delete;
     SdlFontFace& operator=(const SdlFontFace&) = delete;
@@ -64,18 +86,25 @@ public:
 
 private:
     TTF_Font* font_;
+    FontBytes bytes_;  // what font_ reads its glyphs from; outlives it
 };
 
 }  // namespace
 
 std::unique_ptr<FontFace> openFontFace(const std::string& path, long index, int pixelSize, std::string& error) {
     if (!ttfReady(error)) return nullptr;
-    TTF_Font* font = TTF_OpenFontIndex(path.c_str(), pixelSize, index);
+    FontBytes bytes = fontBytes(path);
+    if (!bytes) {
+        error = "cannot read " + path;
+        return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+    TTF_Font* font = rw ? TTF_OpenFontIndexRW(rw, 1, pixelSize, index) : nullptr;
     if (!font) {
         error = TTF_GetError();
         return nullptr;
     }
-    return std::make_unique<SdlFontFace>(font);
+    return std::make_unique<SdlFontFace>(font, std::move(bytes));
 }
 
 }  // namespace engine
