@@ -3,6 +3,7 @@
 # Java side live, reading its content from the prefix (a title changed there shows). Also checks
 # the menu entry and the icon. Usage: installed.sh BUILD_DIR WORK_DIR
 set -euo pipefail
+. "$(dirname "$0")/play_installed.sh"
 build=$1 work=$2
 rm -rf "$work"
 mkdir -p "$work"
@@ -30,22 +31,5 @@ grep -q "libvelumine.so => $prefix/bin/../lib/libvelumine.so" <<<"$libs" \
 
 # The content is the prefix's own: a chapter title changed there is what the game shows.
 sed -i 's/第一章 门缝里的心/第一章 装好了/' "$prefix/share/velumine/res/json/subtitle.json"
-cat >"$work/play.vscript" <<'SCRIPT'
-set story_scene int 1
-wait 2.6
-print scene
-print text Panel_bg/txt_subtitle
-print calls
-SCRIPT
-(cd "$work" && "$prefix/bin/velumine" --headless --data "$work/data" --script "$work/play.vscript" \
-  >"$work/out.txt" 2>"$work/log.txt") || { cat "$work/log.txt" >&2; fail "the installed launcher failed"; }
-cat >"$work/want.txt" <<'WANT'
-scene = GameScene
-text Panel_bg/txt_subtitle = 第一章 装好了
-call getBannerHeight
-call getBannerWidth
-call getDeviceHeight
-call sendAnalyticsScreen GameScene
-WANT
-diff -u "$work/want.txt" "$work/out.txt" || fail "the installed game did not play as expected"
+play_installed "$prefix/bin/velumine" "$work" "第一章 装好了" installed
 rm -rf "$work"

@@ -3,6 +3,7 @@
 # into a temporary folder (no root, nothing installed) and plays the unpacked game headless from
 # there, with the Java side live. Usage: package.sh BUILD_DIR WORK_DIR
 set -euo pipefail
+. "$(dirname "$0")/play_installed.sh"
 build=$1 work=$2
 rm -rf "$work"
 mkdir -p "$work"
@@ -41,24 +42,7 @@ grep -qx 'Exec=/usr/bin/velumine' "$root/usr/share/applications/velumine.desktop
 libs=$(ldd "$root/usr/bin/velumine")  # kept first: grep -q would break ldd's pipe
 grep -q "libvelumine.so => $root/usr/bin/../lib/libvelumine.so" <<<"$libs" \
   || fail "the unpacked launcher does not load the unpacked library"
-cat >"$work/play.vscript" <<'SCRIPT'
-set story_scene int 1
-wait 2.6
-print scene
-print text Panel_bg/txt_subtitle
-print calls
-SCRIPT
-(cd "$work" && "$root/usr/bin/velumine" --headless --data "$work/data" --script "$work/play.vscript" \
-  >"$work/out.txt" 2>"$work/log.txt") || { cat "$work/log.txt" >&2; fail "the unpacked launcher failed"; }
-cat >"$work/want.txt" <<'WANT'
-scene = GameScene
-text Panel_bg/txt_subtitle = 第一章 门缝里的心
-call getBannerHeight
-call getBannerWidth
-call getDeviceHeight
-call sendAnalyticsScreen GameScene
-WANT
-diff -u "$work/want.txt" "$work/out.txt" || fail "the unpacked game did not play as expected"
+play_installed "$root/usr/bin/velumine" "$work" "第一章 门缝里的心" unpacked
 # It read the unpacked content, not the source tree's.
 grep -q "$root/usr/share/velumine/velumine.jar" "$work/log.txt" || fail "the Java side did not come from the package"
 rm -rf "$work"

@@ -4,49 +4,15 @@
 // lines in the browser and fits the same boxes.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "ShippedTexts.h"
 #include "render/FontFace.h"
 #include "render/LineBreaks.h"
 #include "render/web/StbFontFace.h"
 
 namespace {
-
-// The texts shown: the story's and the subtitles' messages, the scene files' labels and titles.
-bool shown(const std::string& key) { return key == "msg" || key == "subtitle" || key == "text" || key == "title"; }
-
-void collectStrings(const nlohmann::json& j, std::vector<std::string>& out, bool take = false) {
-    if (j.is_string()) {
-        if (!take) return;
-        const std::string& s = j.get_ref<const std::string&>();
-        std::size_t start = 0;
-        for (std::size_t nl; (nl = s.find('\n', start)) != std::string::npos; start = nl + 1)
-            out.push_back(s.substr(start, nl - start));
-        out.push_back(s.substr(start));
-    } else if (j.is_object()) {
-        for (const auto& [key, item] : j.items()) collectStrings(item, out, shown(key));
-    } else if (j.is_array()) {
-        for (const auto& item : j) collectStrings(item, out, take);
-    }
-}
-
-std::vector<std::string> shippedParagraphs() {
-    std::vector<std::string> out;
-    const std::filesystem::path res = std::filesystem::path(VELUMINE_SOURCE_DIR) / "res";
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(res)) {
-        const auto ext = entry.path().extension();
-        if (ext != ".json" && ext != ".csb") continue;
-        std::ifstream in(entry.path());
-        nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-        if (!j.is_discarded()) collectStrings(j, out);
-    }
-    return out;
-}
 
 // Twice the canvas's width: wider than any run the line filling measures.
 constexpr int kWidestMeasured = 2 * 640;
@@ -56,12 +22,11 @@ const int kSizes[] = {20, 24, 26, 28, 30, 32, 34, 36, 40, 44};
 
 class StbFontFace : public testing::TestWithParam<int> {
 protected:
-    // Looked up once for all sizes: fontconfig's first answer costs a scan of the system's fonts.
-    static void SetUpTestSuite() { font_ = engine::findSystemFont(); }
     void SetUp() override {
+        font_ = engine::findSystemFont();
         if (font_.path.empty()) GTEST_SKIP() << "no Chinese font installed";
     }
-    static inline engine::SystemFont font_;
+    engine::SystemFont font_;
 };
 
 TEST_P(StbFontFace, MeasuresShippedTextAsSdlTtfDoes) {
@@ -74,7 +39,7 @@ TEST_P(StbFontFace, MeasuresShippedTextAsSdlTtfDoes) {
     EXPECT_EQ(browser->lineHeight(), desktop->lineHeight());
     EXPECT_EQ(browser->lineSkip(), desktop->lineSkip());
 
-    std::vector<std::string> paragraphs = shippedParagraphs();
+    std::vector<std::string> paragraphs = harness::shippedParagraphs(harness::ShippedTexts::Shown);
     ASSERT_GT(paragraphs.size(), 100u);
     // Latin text the content may come to hold: kerned pairs, narrow letters, digits.
     for (const char* latin : {"Hello, World! 123", "AVA To Wa", "Wij jij fi ff", "The quick brown fox 0.5%"})

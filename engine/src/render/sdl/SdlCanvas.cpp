@@ -41,12 +41,7 @@ void SdlRenderer::attach(SDL_Renderer* sdl) {
 
 void SdlRenderer::beginFrame(const View& view) {
     if (!sdl_) return;
-    Rect vp = view.getViewportInPixels();
-    originX_ = vp.origin.x;
-    originY_ = vp.origin.y;
-    scaleX_ = view.getScaleX();
-    scaleY_ = view.getScaleY();
-    designHeight_ = view.getDesignResolutionSize().height;
+    grid_ = PixelGrid::of(view);
 
     SDL_RenderSetClipRect(sdl_, nullptr);
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
@@ -54,13 +49,7 @@ void SdlRenderer::beginFrame(const View& view) {
     SDL_RenderClear(sdl_);
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
 
-    // Edges snapped as vertices are (see toPixel), so a full-canvas box fills the clip exactly: no
-    // bar pixel gets colour and no canvas pixel is cut.
-    auto snap = [](float v) { return int(std::floor(v + 0.5f)); };
-    int x0 = snap(vp.origin.x);
-    int y0 = snap(vp.origin.y);
-    int x1 = snap(vp.origin.x + vp.size.width);
-    int y1 = snap(vp.origin.y + vp.size.height);
+    const int x0 = grid_.clipX0, y0 = grid_.clipY0, x1 = grid_.clipX1, y1 = grid_.clipY1;
     SDL_Rect clip{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
     clipEmpty_ = clip.w == 0 || clip.h == 0;
     SDL_RenderSetClipRect(sdl_, &clip);

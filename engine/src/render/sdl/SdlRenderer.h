@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Geometry.h"
+#include "../PixelGrid.h"
 #include "engine/core/Renderer.h"
 
 namespace engine {
@@ -42,10 +43,9 @@ public:
     SDL_Texture* textureFor(Texture& texture);
 
 private:
-    // Design point -> target pixel (origin top left), snapped to the pixel grid the same way the
-    // viewport's clip is, so edges never leave a gap or a seam whichever renderer draws.
     SDL_FPoint toPixel(Vec2 p) const {
-        return {std::floor(originX_ + p.x * scaleX_ + 0.5f), std::floor(originY_ + (designHeight_ - p.y) * scaleY_ + 0.5f)};
+        const Vec2 q = grid_.toPixel(p);
+        return {q.x, q.y};
     }
     void corners(const Affine& world, Size size, SDL_Vertex v[4]) const;
     // The pixel box of an axis-aligned node box and the mirroring its scales ask for; false when
@@ -59,9 +59,7 @@ private:
     SDL_Renderer* sdl_;
     // Shared with every texture copy this renderer made; false once the renderer is gone.
     std::shared_ptr<bool> alive_;
-    float originX_ = 0.f, originY_ = 0.f;
-    float scaleX_ = 1.f, scaleY_ = 1.f;
-    float designHeight_ = 1136.f;
+    PixelGrid grid_;  // this frame's, set by beginFrame
     SDL_ScaleMode scaleMode_ = SDL_ScaleModeLinear;
     bool clipEmpty_ = false;  // a viewport that rounds to no pixel draws nothing
 };

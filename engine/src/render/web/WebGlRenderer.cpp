@@ -47,22 +47,14 @@ void WebGlRenderer::beginFrame(const View& view, GLuint framebuffer, int width, 
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     width_ = std::max(1, width);
     height_ = std::max(1, height);
-    Rect vp = view.getViewportInPixels();
-    originX_ = vp.origin.x;
-    originY_ = vp.origin.y;
-    scaleX_ = view.getScaleX();
-    scaleY_ = view.getScaleY();
-    designHeight_ = view.getDesignResolutionSize().height;
+    grid_ = PixelGrid::of(view);
 
     glViewport(0, 0, width_, height_);
     glDisable(GL_SCISSOR_TEST);
     glClearColor(clear.r / 255.f, clear.g / 255.f, clear.b / 255.f, clear.a / 255.f);
     glClear(GL_COLOR_BUFFER_BIT);
 
-    // The clip is snapped as vertices are, so a full-canvas box fills it exactly.
-    auto snap = [](float v) { return int(std::floor(v + 0.5f)); };
-    const int x0 = snap(vp.origin.x), y0 = snap(vp.origin.y);
-    const int x1 = snap(vp.origin.x + vp.size.width), y1 = snap(vp.origin.y + vp.size.height);
+    const int x0 = grid_.clipX0, y0 = grid_.clipY0, x1 = grid_.clipX1, y1 = grid_.clipY1;
     clipEmpty_ = x1 <= x0 || y1 <= y0;
     // GL counts rows from the bottom.
     clip_[0] = x0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/Geometry.h"
+#include "../PixelGrid.h"
 #include "engine/core/Renderer.h"
 
 namespace engine {
@@ -39,11 +40,10 @@ private:
         float x, y, u, v;
         uint8_t r, g, b, a;
     };
-    // Design point -> target pixel (origin top left), snapped to the pixel grid as the desktop
-    // renderer snaps, so edges land on the same pixels.
     void toPixel(Vec2 p, float& x, float& y) const {
-        x = std::floor(originX_ + p.x * scaleX_ + 0.5f);
-        y = std::floor(originY_ + (designHeight_ - p.y) * scaleY_ + 0.5f);
+        const Vec2 q = grid_.toPixel(p);
+        x = q.x;
+        y = q.y;
     }
     void quad(GLuint picture, bool blend, const Affine& world, Size size, float u0, float v0, float u1, float v1,
               Color4B colour);
@@ -55,9 +55,7 @@ private:
     GLuint framebuffer_ = 0;
     int width_ = 1, height_ = 1;
     int clip_[4] = {0, 0, 0, 0};  // GL scissor box: x, y from the bottom, width, height
-    float originX_ = 0.f, originY_ = 0.f;
-    float scaleX_ = 1.f, scaleY_ = 1.f;
-    float designHeight_ = 1136.f;
+    PixelGrid grid_;  // this frame's, set by begin
     bool clipEmpty_ = false;
 };
 
