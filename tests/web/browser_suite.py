@@ -12,9 +12,7 @@ usage: browser_suite.py --site DIR --velumine LAUNCHER --junit FILE [--content D
 """
 import argparse
 import base64
-import functools
 import http.server
-import json
 import os
 import re
 import shutil
@@ -31,9 +29,9 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tools", "web"))
 import pack_content  # noqa: E402
 
+sys.path.insert(0, HERE)
 try:
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
+    import webtools  # noqa: E402
 except ImportError:  # a pyenv python on PATH: Debian's has python3-selenium
     sys.stderr.write("browser suite: selenium is missing; run it with /usr/bin/python3 (python3-selenium)\n")
     raise
@@ -99,18 +97,12 @@ class Page:
     """One headless Chromium on the served site."""
 
     def __init__(self, base, width, height, ratio, profile):
-        options = webdriver.ChromeOptions()
-        options.binary_location = "/usr/bin/chromium"
-        args = ["--headless=new", "--disable-dev-shm-usage", "--no-first-run", "--disable-background-networking",
-                "--disable-component-update", "--disable-sync", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-                "--autoplay-policy=no-user-gesture-required", "--hide-scrollbars",
-                f"--window-size={width},{height}", f"--force-device-scale-factor={ratio}", f"--user-data-dir={profile}"]
-        if os.geteuid() == 0:
-            args.append("--no-sandbox")
-        for a in args:
-            options.add_argument(a)
-        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-        self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        self.driver = webtools.chromium(
+            profile,
+            ["--headless=new", "--disable-dev-shm-usage", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+             "--autoplay-policy=no-user-gesture-required", "--hide-scrollbars",
+             f"--window-size={width},{height}", f"--force-device-scale-factor={ratio}"],
+            {"goog:loggingPrefs": {"browser": "ALL"}})
         self.base = base
         # The page's viewport exactly (the window's size counts the browser's own parts too); a
         # phone is a mobile viewport, which honours the page's viewport settings.

@@ -9,20 +9,16 @@ selenium.
 Debian's /usr/bin/python3 has python3-selenium; chromium and chromium-driver come from Debian too.
 """
 import argparse
-import functools
-import http.server
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
-import threading
 import time
 import traceback
 import xml.etree.ElementTree as ET
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import webtools  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 
@@ -54,42 +50,15 @@ REFUSED = """<!doctype html>
 
 
 def build(out):
-    os.makedirs(out, exist_ok=True)
-    env = dict(os.environ)
-    env.setdefault("NODE_PATH", "/usr/share/nodejs")
-    # The tool writes into its cache while it links: the system's where it may, else the copy
-    # that scripts/web keeps in build/web/.
-    system = "/usr/share/emscripten/cache"
-    if "EM_CACHE" not in env and not os.access(system, os.W_OK):
-        cache = os.path.join(ROOT, "build", "web", "em-cache")
-        if not os.path.isdir(cache):
-            shutil.copytree(system, cache + ".tmp", symlinks=True)
-            os.rename(cache + ".tmp", cache)
-        env["EM_CACHE"] = cache
-    include = os.path.join(out, "include")
-    os.makedirs(include, exist_ok=True)
-    link = os.path.join(include, "nlohmann")
-    if not os.path.exists(link):
-        os.symlink("/usr/include/nlohmann", link)
-    objects = []
-    for unit in UNITS:
-        obj = os.path.join(out, os.path.basename(unit) + ".o")
-        subprocess.run(["em++", "-std=c++20", "-O1", "-Wall", "-Wextra", "-I", os.path.join(ROOT, "engine/include"),
-                        "-I", include, "-c", os.path.join(ROOT, unit), "-o", obj], check=True, env=env)
-        objects.append(obj)
-    subprocess.run(["em++", "-O1", *objects, "-o", os.path.join(out, "platform.js"),
-                    "--embed-file", os.path.join(ROOT, "res/sound") + "@/content/res/sound",
-                    "-sALLOW_MEMORY_GROWTH=1"], check=True, env=env)
+    webtools.build_page(out, UNITS, "platform.js", ["--embed-file", os.path.join(ROOT, "res/sound") + "@/content/res/sound",
+                                                     "-sALLOW_MEMORY_GROWTH=1"])
     with open(os.path.join(out, "index.html"), "w") as f:
         f.write(PAGE)
     with open(os.path.join(out, "refused.html"), "w") as f:
         f.write(REFUSED)
 
 
-class Quiet(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
+class Quiet(webtools.QuietHandler):
     # The sandboxed frame's origin is opaque: its fetch of the .wasm is a cross-origin one.
     def end_headers(self):
         self.send_header("Access-Control-Allow-Origin", "*")
@@ -97,22 +66,11 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
 
 
 def serve(folder):
-    handler = functools.partial(Quiet, directory=folder)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server, "http://127.0.0.1:%d/" % server.server_address[1]
+    return webtools.serve(folder, Quiet)
 
 
 def browser(profile):
-    options = webdriver.ChromeOptions()
-    for arg in ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
-                "--autoplay-policy=user-gesture-required"]:
-        options.add_argument(arg)
-    if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")
-    options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
-    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    return webtools.chromium(profile, ["--headless", "--disable-gpu", "--autoplay-policy=user-gesture-required"])
 
 
 def findings(driver, timeout=20):

@@ -12,20 +12,15 @@ character missing from the shipped font drawn by the browser's fonts.
 Debian's /usr/bin/python3 has python3-selenium; chromium and chromium-driver come from Debian too.
 """
 import argparse
-import functools
-import http.server
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import time
-import traceback
 import xml.sax.saxutils
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import webtools  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 UNITS = [
@@ -62,57 +57,22 @@ DESKTOP_METRICS = {18: (22, 22, 252), 22: (26, 26, 308), 24: (29, 29, 336), 26: 
 
 def build(out):
     os.makedirs(out, exist_ok=True)
-    env = dict(os.environ)
-    env.setdefault("NODE_PATH", "/usr/share/nodejs")
-    cache = os.path.join(out, "em-cache")
-    if not os.path.isdir(cache):
-        shutil.copytree("/usr/share/emscripten/cache", cache, symlinks=True)
-    env["EM_CACHE"] = cache
-    include = os.path.join(out, "include")
-    os.makedirs(include, exist_ok=True)
-    for lib in ("nlohmann", "stb"):
-        link = os.path.join(include, lib)
-        if not os.path.exists(link):
-            os.symlink("/usr/include/" + lib, link)
     font = os.path.join(out, "font.ttf")
     subprocess.run(["/usr/bin/python3", os.path.join(ROOT, "tools", "subset_font.py"),
                     "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", font, os.path.join(ROOT, "res"),
                     os.path.join(ROOT, "Classes")], check=True, stdout=subprocess.DEVNULL)
-    objects = []
-    for unit in UNITS:
-        obj = os.path.join(out, os.path.basename(unit) + ".o")
-        subprocess.run(["em++", "-std=c++20", "-O1", "-Wall", "-Wextra", "-I", os.path.join(ROOT, "engine/include"),
-                        "-I", os.path.join(ROOT, "engine/src"), "-I", include, "-c", os.path.join(ROOT, unit),
-                        "-o", obj], check=True, env=env)
-        objects.append(obj)
-    subprocess.run(["em++", "-O1", *objects, "-o", os.path.join(out, "render.js"), "--embed-file",
-                    font + "@/content/font.ttf", "-sALLOW_MEMORY_GROWTH=1", "-sMIN_WEBGL_VERSION=1"],
-                   check=True, env=env)
+    webtools.build_page(out, UNITS, "render.js",
+                        ["--embed-file", font + "@/content/font.ttf", "-sALLOW_MEMORY_GROWTH=1", "-sMIN_WEBGL_VERSION=1"],
+                        libraries=("nlohmann", "stb"), includes=("engine/src",))
     with open(os.path.join(out, "index.html"), "w") as f:
         f.write(PAGE)
 
 
-class Quiet(http.server.SimpleHTTPRequestHandler):
-    extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map, **{".wasm": "application/wasm"})
-
-    def log_message(self, *args):
-        pass
-
-
 def findings(folder):
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=folder))
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    options = webdriver.ChromeOptions()
-    options.binary_location = "/usr/bin/chromium"
-    for arg in ["--headless=new", "--no-first-run", "--disable-background-networking", "--disable-component-update",
-                "--disable-sync", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-                "--user-data-dir=" + tempfile.mkdtemp()]:
-        options.add_argument(arg)
-    if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")
-    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    server, base = webtools.serve(folder)
+    driver = webtools.chromium(tempfile.mkdtemp(), ["--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader"])
     try:
-        driver.get("http://127.0.0.1:%d/index.html" % server.server_address[1])
+        driver.get(base + "index.html")
         end = time.time() + 60
         while time.time() < end:
             found = driver.execute_script("return window.velumineTest || null")
