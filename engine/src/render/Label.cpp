@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "TextPicture.h"
 #include "TextRenderer.h"
 #include "engine/core/Renderer.h"
 #include "engine/render/Font.h"
@@ -89,9 +90,21 @@ void Label::refresh() {
     LineAlign align = hAlign_ == TextHAlign::Center  ? LineAlign::Center
                       : hAlign_ == TextHAlign::Right ? LineAlign::Right
                                                      : LineAlign::Left;
+    const int pixelSize = fontPixelSize(fontSize_);
+    const Color3B rgb{textColor_.r, textColor_.g, textColor_.b};
+    // A text typed out on its page's lines grows in a picture of its own, composed again only
+    // where the new characters change it.
+    const bool typing = align == LineAlign::Left && !breakAs_.empty() && breakAs_.size() >= shown_.size() &&
+                        breakAs_.compare(0, shown_.size(), shown_) == 0;
+    if (typing) {
+        if (!typed_) typed_ = std::make_unique<TextPicture>();
+        const std::shared_ptr<const TextLayout> page = TextCache::get().layout(breakAs_, pixelSize, box_.width, breakAs_);
+        rendered_ = typed_->show(layout_, pixelSize, rgb, page->width, page->height);
+        return;
+    }
+    typed_.reset();
     // Shared with every label showing the same text the same way; never changed in place.
-    rendered_ = TextCache::get().picture(shown_, fontPixelSize(fontSize_), box_.width, breakAs_,
-                                         Color3B{textColor_.r, textColor_.g, textColor_.b}, align);
+    rendered_ = TextCache::get().picture(shown_, pixelSize, box_.width, breakAs_, rgb, align);
 }
 
 void Label::draw(Renderer& renderer, const Affine& world, uint8_t opacity) {

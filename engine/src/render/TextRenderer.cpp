@@ -152,14 +152,16 @@ struct PageLines {
     float limit = 0.f;
     int maxLines = 0;
     std::vector<Span> spans;
+    std::vector<int> widths;  // of each whole line as laid out (trimmed); -1 until measured
 };
 
-const std::vector<Span>& pageSpans(FontFace* font, const std::string& text, bool wraps, float limit, int maxLines) {
+PageLines& pageLines(FontFace* font, const std::string& text, bool wraps, float limit, int maxLines) {
     static thread_local PageLines kept;
     const uint64_t generation = fontGeneration();
     if (kept.font != font || kept.generation != generation || kept.wraps != wraps || kept.limit != limit ||
         kept.maxLines != maxLines || kept.text != text) {
         kept.spans = lineSpans(font, text, wraps, limit, maxLines);
+        kept.widths.assign(kept.spans.size(), -1);
         kept.font = font;
         kept.generation = generation;
         kept.text = text;
@@ -167,7 +169,7 @@ const std::vector<Span>& pageSpans(FontFace* font, const std::string& text, bool
         kept.limit = limit;
         kept.maxLines = maxLines;
     }
-    return kept.spans;
+    return kept;
 }
 
 // Lines drawn lately, so a text drawn again with one more character (or line) draws only what is
@@ -176,11 +178,10 @@ struct DrawnLine {
     FontFace* font;
     uint64_t generation;
     std::string text;
-    std::vector<uint8_t> coverage;
-    int width, height;
+    std::shared_ptr<const LineCoverage> drawn;
 };
 
-const DrawnLine* drawLineKept(FontFace* font, const std::string& line) {
+std::shared_ptr<const LineCoverage> drawLineKept(FontFace* font, const std::string& line) {
     static thread_local std::vector<DrawnLine> kept;  // most recently drawn last
     constexpr std::size_t kMostLines = 32;
     const uint64_t generation = fontGeneration();
@@ -188,13 +189,13 @@ const DrawnLine* drawLineKept(FontFace* font, const std::string& line) {
         const DrawnLine& d = kept[i];
         if (d.font != font || d.generation != generation || d.text != line) continue;
         if (i + 1 != kept.size()) std::rotate(kept.begin() + long(i), kept.begin() + long(i) + 1, kept.end());
-        return &kept.back();
+        return kept.back().drawn;
     }
-    DrawnLine d{font, generation, line, {}, 0, 0};
-    if (!font->drawLine(line, d.coverage, d.width, d.height)) return nullptr;
+    auto made = std::make_shared<LineCoverage>();
+    if (!font->drawLine(line, made->coverage, made->width, made->height)) return nullptr;
     if (kept.size() >= kMostLines) kept.erase(kept.begin());
-    kept.push_back(std::move(d));
-    return &kept.back();
+    kept.push_back({font, generation, line, made});
+    return made;
 }
 
 }  // namespace
@@ -213,14 +214,20 @@ bool layoutText(const std::string& text, int pixelSize, float wrapWidth, TextLay
     // A text that is the start of `breakAs` keeps the lines `breakAs` has: a text revealed
     // character by character never moves a word from one line to another.
     const bool partOf = breakAs && breakAs->size() > text.size() && breakAs->compare(0, text.size(), text) == 0;
+    PageLines* page = partOf ? &pageLines(font, *breakAs, wraps, limit, maxLines) : nullptr;
     const std::vector<Span> own = partOf ? std::vector<Span>() : lineSpans(font, text, wraps, limit, maxLines);
-    for (const Span& span : partOf ? pageSpans(font, *breakAs, wraps, limit, maxLines) : own) {
+    const std::vector<Span>& spans = page ? page->spans : own;
+    for (std::size_t n = 0; n < spans.size(); ++n) {
+        const Span& span = spans[n];
         if (span.begin > text.size()) break;
         // Past the end of the text so far: only the empty line just begun by a newline shows.
         if (span.begin == text.size() && !(span.begin > 0 && text[span.begin - 1] == '\n')) break;
         std::string line = text.substr(span.begin, std::min(span.end, text.size()) - span.begin);
         trimTrailingSpaces(line);
-        int w = widthOf(font, line);
+        // The page's lines shown whole are measured once for the whole reveal.
+        const bool whole = page && span.end <= text.size();
+        if (whole && page->widths[n] < 0) page->widths[n] = widthOf(font, line);
+        int w = whole ? page->widths[n] : widthOf(font, line);
         if (w > kMaxTextPixels) {
             line = fitting(font, line, kMaxTextPixels);
             w = widthOf(font, line);
@@ -233,42 +240,71 @@ bool layoutText(const std::string& text, int pixelSize, float wrapWidth, TextLay
     return true;
 }
 
-bool renderText(const TextLayout& layout, int pixelSize, Color3B rgb, LineAlign align, std::vector<uint8_t>& rgba) {
+std::shared_ptr<const LineCoverage> drawnLine(int pixelSize, const std::string& line) {
+    FontFace* font = fontForPixelSize(pixelSize);
+    if (!font || line.empty()) return nullptr;
+    return drawLineKept(font, line);
+}
+
+int lineLeft(const TextLayout& layout, std::size_t n, LineAlign align) {
+    const int W = layout.width;
+    int x0 = 0;
+    if (align == LineAlign::Center) x0 = (W - layout.widths[n]) / 2;
+    else if (align == LineAlign::Right) x0 = W - layout.widths[n];
+    return std::clamp(x0, 0, W);
+}
+
+bool composeText(const TextLayout& layout, int pixelSize, Color3B rgb, LineAlign align, const PixelRect& area,
+                 uint8_t* rgba) {
     const int W = layout.width, H = layout.height;
-    rgba.assign(static_cast<std::size_t>(std::max(0, W)) * std::max(0, H) * 4, 0);
-    if (W <= 0 || H <= 0) return true;
-    for (std::size_t p = 0; p < rgba.size(); p += 4) {
-        rgba[p] = rgb.r;
-        rgba[p + 1] = rgb.g;
-        rgba[p + 2] = rgb.b;
+    const int ax0 = std::max(area.x, 0), ay0 = std::max(area.y, 0);
+    const int ax1 = std::min(area.x + area.width, W), ay1 = std::min(area.y + area.height, H);
+    const std::size_t stride = static_cast<std::size_t>(std::max(area.width, 0)) * 4;
+    auto at = [&](int x, int y) { return rgba + static_cast<std::size_t>(y - area.y) * stride + std::size_t(x - area.x) * 4; };
+    for (int y = ay0; y < ay1; ++y) {
+        uint8_t* p = at(ax0, y);
+        for (int x = ax0; x < ax1; ++x, p += 4) {
+            p[0] = rgb.r;
+            p[1] = rgb.g;
+            p[2] = rgb.b;
+            p[3] = 0;
+        }
     }
+    if (ax1 <= ax0 || ay1 <= ay0) return true;
     FontFace* font = fontForPixelSize(pixelSize);
     if (!font) return false;
     for (std::size_t n = 0; n < layout.lines.size(); ++n) {
         const std::string& line = layout.lines[n];
-        if (line.empty()) continue;
-        const DrawnLine* drawn = drawLineKept(font, line);
+        const int y0 = int(n) * layout.lineSkip;
+        if (line.empty() || y0 >= ay1) continue;
+        // A line above the area may still reach into it (a tall glyph over the next line).
+        const std::shared_ptr<const LineCoverage> drawn = drawLineKept(font, line);
         if (!drawn) continue;
         const std::vector<uint8_t>& coverage = drawn->coverage;
         const int cw = drawn->width, ch = drawn->height;
-        const int lw = std::min(cw, W);
-        int x0 = 0;
-        if (align == LineAlign::Center) x0 = (W - layout.widths[n]) / 2;
-        else if (align == LineAlign::Right) x0 = W - layout.widths[n];
-        x0 = std::clamp(x0, 0, W);
-        const int y0 = int(n) * layout.lineSkip;
-        for (int y = 0; y < ch && y0 + y < H; ++y) {
-            const uint8_t* src = coverage.data() + static_cast<std::size_t>(y) * cw;
-            uint8_t* dst = rgba.data() + (static_cast<std::size_t>(y0 + y) * W + x0) * 4;
-            for (int x = 0; x < lw && x0 + x < W; ++x) {
-                const unsigned a = src[x];
-                uint8_t& da = dst[x * 4 + 3];
+        const int x0 = lineLeft(layout, n, align);
+        // The line's pixels inside the picture, as far as they fall in the area.
+        const int lx0 = std::max(ax0, x0), lx1 = std::min({ax1, x0 + std::min(cw, W), W});
+        const int ly0 = std::max(ay0, y0), ly1 = std::min({ay1, y0 + ch, H});
+        for (int y = ly0; y < ly1; ++y) {
+            const uint8_t* src = coverage.data() + static_cast<std::size_t>(y - y0) * cw + (lx0 - x0);
+            uint8_t* dst = at(lx0, y) + 3;
+            for (int x = lx0; x < lx1; ++x, ++src, dst += 4) {
+                const unsigned a = *src;
+                uint8_t& da = *dst;
                 // Lines that overlap (a tall glyph over the next line) add their coverage.
                 da = uint8_t(a + da - (a * da + 127) / 255);
             }
         }
     }
     return true;
+}
+
+bool renderText(const TextLayout& layout, int pixelSize, Color3B rgb, LineAlign align, std::vector<uint8_t>& rgba) {
+    const int W = layout.width, H = layout.height;
+    rgba.assign(static_cast<std::size_t>(std::max(0, W)) * std::max(0, H) * 4, 0);
+    if (W <= 0 || H <= 0) return true;
+    return composeText(layout, pixelSize, rgb, align, PixelRect{0, 0, W, H}, rgba.data());
 }
 
 }  // namespace engine

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/Geometry.h"
+#include "engine/render/Texture.h"
 
 namespace engine {
 
@@ -47,6 +49,27 @@ enum class LineAlign { Left, Center, Right };
 // first), each line aligned within that width. Every pixel carries the text colour; alpha is the
 // glyph coverage, so filtering at edges never darkens the text.
 bool renderText(const TextLayout& layout, int pixelSize, Color3B rgb, LineAlign align, std::vector<uint8_t>& rgba);
+
+// The pixels renderText gives inside `area` of the picture, into `rgba` of area.width x
+// area.height (top row first): exactly those renderText gives there, parts outside the picture
+// left as they are. What a picture changed in part is composed again with.
+bool composeText(const TextLayout& layout, int pixelSize, Color3B rgb, LineAlign align, const PixelRect& area,
+                 uint8_t* rgba);
+
+// Where renderText puts the left end of line `n`.
+int lineLeft(const TextLayout& layout, std::size_t n, LineAlign align);
+
+// One line's glyph coverage as the font draws it (see FontFace::drawLine).
+struct LineCoverage {
+    std::vector<uint8_t> coverage;
+    int width = 0, height = 0;
+    uint8_t at(int x, int y) const {
+        return x < width && y < height ? coverage[static_cast<std::size_t>(y) * width + x] : 0;
+    }
+};
+// `line` drawn at `pixelSize` in the current font, from the lines drawn lately when it is among
+// them (renderText draws through the same); null for an empty line or no font.
+std::shared_ptr<const LineCoverage> drawnLine(int pixelSize, const std::string& line);
 
 // The largest text picture along either side, in pixels.
 constexpr int kMaxTextPixels = 4096;

@@ -17,7 +17,26 @@ namespace {
 // One sequence for every texture, so a version also tells textures apart (a frame compares
 // pictures by version alone, even when a freed texture's address is reused).
 std::atomic<uint64_t> g_nextVersion{1};
+
+// Updates remembered for renderers that fall behind: one a frame is the common case, a few cover
+// a renderer that skipped frames; further back the whole picture is taken again.
+constexpr std::size_t kRememberedUpdates = 8;
+
+std::size_t translucentIn(const uint8_t* rgba, std::size_t pixels) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < pixels; ++i) n += rgba[i * 4 + 3] != 255;
+    return n;
+}
+
 }  // namespace
+
+PixelRect PixelRect::united(const PixelRect& other) const {
+    if (other.empty()) return *this;
+    if (empty()) return other;
+    const int x0 = std::min(x, other.x), y0 = std::min(y, other.y);
+    const int x1 = std::max(x + width, other.x + other.width), y1 = std::max(y + height, other.y + other.height);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
 
 Texture* Texture::createFromPixels(int width, int height, const uint8_t* rgba) {
     auto* t = new Texture();
@@ -56,8 +75,40 @@ void Texture::adopt(int width, int height, std::vector<uint8_t> rgba) {
     pixels_ = std::move(rgba);
     pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4);
     version_ = g_nextVersion.fetch_add(1, std::memory_order_relaxed);
-    opaque_ = !pixels_.empty();
-    for (std::size_t i = 3; opaque_ && i < pixels_.size(); i += 4) opaque_ = pixels_[i] == 255;
+    translucent_ = translucentIn(pixels_.data(), pixels_.size() / 4);
+    opaque_ = !pixels_.empty() && translucent_ == 0;
+    updates_.clear();
+}
+
+void Texture::updatePixels(const PixelRect& rect, const uint8_t* rgba) {
+    const int x0 = std::max(rect.x, 0), y0 = std::max(rect.y, 0);
+    const int x1 = std::min(rect.x + rect.width, width_), y1 = std::min(rect.y + rect.height, height_);
+    if (x1 <= x0 || y1 <= y0) return;
+    pixels();  // decoded again if they were let go
+    encoded_.clear();  // the pixels are the picture now
+    const std::size_t row = static_cast<std::size_t>(x1 - x0) * 4;
+    for (int y = y0; y < y1; ++y) {
+        const uint8_t* src = rgba + (static_cast<std::size_t>(y - rect.y) * rect.width + (x0 - rect.x)) * 4;
+        uint8_t* dst = pixels_.data() + (static_cast<std::size_t>(y) * width_ + x0) * 4;
+        translucent_ -= translucentIn(dst, row / 4);
+        translucent_ += translucentIn(src, row / 4);
+        std::memcpy(dst, src, row);
+    }
+    opaque_ = translucent_ == 0;
+    if (updates_.size() >= kRememberedUpdates) updates_.erase(updates_.begin());
+    updates_.push_back({version_, {x0, y0, x1 - x0, y1 - y0}});
+    version_ = g_nextVersion.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool Texture::changedSince(uint64_t version, PixelRect& changed) const {
+    changed = {};
+    if (version == version_) return true;
+    for (std::size_t i = updates_.size(); i-- > 0;) {
+        changed = changed.united(updates_[i].rect);
+        if (updates_[i].from == version) return true;
+    }
+    changed = {};
+    return false;
 }
 
 const std::vector<uint8_t>& Texture::pixels() const {

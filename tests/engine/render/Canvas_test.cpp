@@ -352,6 +352,40 @@ TEST_F(CanvasDraw, ChangedPixelsReachTheNextFrame) {
     rendertest::expectPixel(f, 3, 1134, kBlack, "smaller picture ends", 0);
 }
 
+// A picture changed in part is refreshed in part: each change reaches the frame, also when
+// several came between two frames or more than the picture remembers.
+TEST_F(CanvasDraw, PicturesChangedInPartShowEveryChange) {
+    auto pixels = [](int n, uint8_t r, uint8_t g) {
+        std::vector<uint8_t> px(static_cast<std::size_t>(n) * 4);
+        for (std::size_t i = 0; i < px.size(); i += 4) {
+            px[i] = r;
+            px[i + 1] = g;
+            px[i + 3] = 255;
+        }
+        return px;
+    };
+    engine::RefPtr<engine::Texture> t = engine::Texture::createFromPixels(16, 4, pixels(64, 255, 0).data());
+    engine::Sprite* s = engine::Sprite::create();
+    s->setTexture(t.get());
+    s->setAnchorPoint({0, 0});
+    scene()->addChild(s);
+    draw();
+    // Picture pixel (x, y) is frame pixel (x, 1132 + y).
+    auto expectRow = [&](const Image& f, const std::vector<engine::Color4B>& want, const std::string& what) {
+        for (int x = 0; x < 16; ++x) rendertest::expectPixel(f, x, 1133, want[x], what + ", x " + std::to_string(x));
+    };
+    std::vector<engine::Color4B> row(16, kRed);
+    t->updatePixels({2, 1, 2, 1}, pixels(2, 0, 255).data());
+    row[2] = row[3] = kGreen;
+    expectRow(draw(), row, "one change");
+    t->updatePixels({6, 0, 1, 4}, pixels(4, 0, 255).data());
+    t->updatePixels({9, 1, 3, 1}, pixels(3, 0, 255).data());
+    row[6] = row[9] = row[10] = row[11] = kGreen;
+    expectRow(draw(), row, "two changes between frames");
+    for (int x = 0; x < 16; ++x) t->updatePixels({x, 1, 1, 1}, pixels(1, 0, 0).data());
+    expectRow(draw(), std::vector<engine::Color4B>(16, kBlack), "more changes than remembered");
+}
+
 TEST_F(CanvasDraw, TexturesMayOutliveTheCanvasAndTheCanvasMayOutliveTextures) {
     engine::RefPtr<engine::Texture> kept;
     {

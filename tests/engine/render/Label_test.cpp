@@ -329,6 +329,44 @@ TEST_F(LabelDraw, UnchangedLabelDoesNotRenderAgain) {
     }
 }
 
+// The story reader types a page out into a picture changed in part each character; the frames
+// are those of the same text drawn afresh, pixel for pixel, over the text panel's colour.
+TEST_F(LabelDraw, TextTypedOutDrawsAsTheSameTextDrawnAfresh) {
+    const std::string pages[] = {
+        "清晨的风带着海的味道，她把伞收好，笑着说：“今天也要加油哦。”",
+        "fjord AVATAR 「好」\n\nWavy jiffy fj",
+    };
+    auto typist = [](const std::string& page) {
+        Label* l = Label::create("", 30);
+        l->setDimensions({536, 340});
+        l->setAlignment(engine::TextHAlign::Left, engine::TextVAlign::Top);
+        l->setTextColor({88, 44, 74, 255});
+        l->setLineBreaksOf(page);
+        l->setPosition(320, 636);
+        return l;
+    };
+    for (const std::string& page : pages) {
+        engine::RefPtr<Label> typed = typist(page);
+        for (std::size_t end = 1; end <= page.size(); ++end) {
+            if (end < page.size() && (static_cast<unsigned char>(page[end]) & 0xC0) == 0x80) continue;
+            const std::string text = page.substr(0, end);
+            SCOPED_TRACE(text);
+            auto frame = [&](Label* l) {
+                scene()->removeAllChildren();
+                scene()->addChild(rendertest::Box::create({640, 1136}, {250, 236, 240, 255}));
+                scene()->addChild(l);
+                return draw();
+            };
+            typed->setString(text);
+            const Image shown = frame(typed.get());
+            Label* afresh = typist(page);
+            afresh->setString(text);
+            rendertest::expectSameImage(shown, frame(afresh), "typed", 0);
+            if (HasFailure()) return;
+        }
+    }
+}
+
 TEST_F(LabelDraw, FontFileInTheSearchFoldersWinsOverTheSystemFont) {
     const std::string system = engine::currentFontFile();
     ASSERT_FALSE(system.empty()) << "no system CJK font (fonts-wqy-microhei)";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,20 @@ protected:
         renderer.clear();
         label->visit(renderer, Affine{}, 255, false);
         return label->getRenderedTexture();
+    }
+    // The pixels of the text in the picture a label shows (its top left, the text's size).
+    std::vector<uint8_t> textPixels(Label* label) {
+        Texture* t = shown(label);
+        if (!t) return {};
+        const int w = int(label->getTextSize().width), h = int(label->getTextSize().height);
+        EXPECT_LE(w, t->getWidth());
+        EXPECT_LE(h, t->getHeight());
+        std::vector<uint8_t> out;
+        for (int y = 0; y < std::min(h, t->getHeight()); ++y) {
+            const uint8_t* row = t->pixels().data() + static_cast<std::size_t>(y) * t->getWidth() * 4;
+            out.insert(out.end(), row, row + std::min(w, t->getWidth()) * 4);
+        }
+        return out;
     }
     harness::RecordingRenderer renderer;
 };
@@ -71,20 +86,20 @@ TEST_F(TextCacheTest, LabelsShowingTheSameTextTheSameWayShareOnePicture) {
 TEST_F(TextCacheTest, ATextBrokenAsALongerOneIsKeptApart) {
     const std::string whole = "一二三四五六七八九十";
     const std::string part = whole.substr(0, 3 * 5);  // five characters
-    RefPtr<Label> alone = Label::create(part, 24);
-    alone->setDimensions({24.f * 4.f, 0.f});
-    RefPtr<Label> revealing = Label::create(part, 24);
-    revealing->setDimensions({24.f * 4.f, 0.f});
-    revealing->setLineBreaksOf(whole);
-    Texture* a = shown(alone.get());
-    Texture* b = shown(revealing.get());
-    ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
+    auto label = [&](bool revealing) {
+        RefPtr<Label> l = Label::create(part, 24);
+        l->setDimensions({24.f * 4.f, 0.f});
+        if (revealing) l->setLineBreaksOf(whole);
+        return l;
+    };
+    EXPECT_NE(cache().layout(part, 24, 24.f * 4.f), cache().layout(part, 24, 24.f * 4.f, whole));
+    RefPtr<Label> alone = label(false), revealing = label(true), again = label(true);
+    const std::vector<uint8_t> a = textPixels(alone.get()), b = textPixels(revealing.get());
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
     EXPECT_NE(a, b);
-    RefPtr<Label> again = Label::create(part, 24);
-    again->setDimensions({24.f * 4.f, 0.f});
-    again->setLineBreaksOf(whole);
-    EXPECT_EQ(shown(again.get()), b);
+    EXPECT_EQ(textPixels(again.get()), b);
+    EXPECT_EQ(textPixels(label(false).get()), a);
 }
 
 // Typing out keeps the page's lines and the lines drawn lately: pages typed out in turns, and
@@ -113,8 +128,7 @@ TEST_F(TextCacheTest, PagesTypedOutInTurnsShowWhatEachShowsAlone) {
     };
     auto pixelsOf = [&](Label* l, const std::string& text) {
         l->setString(text);
-        Texture* t = shown(l);
-        return t ? t->pixels() : std::vector<uint8_t>();
+        return textPixels(l);
     };
     std::vector<std::vector<std::vector<uint8_t>>> alone;
     for (const Page& p : pages) {

@@ -12,6 +12,7 @@
 namespace engine {
 
 struct TextLayout;
+class TextPicture;
 
 enum class TextHAlign { Left, Center, Right };
 enum class TextVAlign { Top, Center, Bottom };
@@ -46,7 +47,9 @@ public:
     // The laid-out text's own size in design points, whatever the box.
     Size getTextSize() const { return textSize_; }
     // The picture the text was last drawn into (valid until the next change); null before the
-    // first draw. For tests and render targets.
+    // first draw. The text takes its top left, getTextSize() large; a text being typed out (see
+    // setLineBreaksOf) is drawn into a picture of the whole text's size, changed in place as it
+    // grows. For tests and render targets.
     Texture* getRenderedTexture() const { return rendered_.get(); }
 
     void draw(Renderer& renderer, const Affine& world, uint8_t opacity) override;
@@ -70,6 +73,7 @@ private:
     std::string shown_;  // the text as drawn (made safe)
     std::shared_ptr<const TextLayout> layout_;  // shared through the text cache
     uint64_t fontGeneration_ = 0;  // the font the layout was made with
+    std::unique_ptr<TextPicture> typed_;  // this label's own picture while its text is typed out
 };
 
 }  // namespace engine

@@ -16,6 +16,15 @@ namespace engine {
 
 class Renderer;
 
+// A rectangle of whole pixels of a picture, (x, y) its top left.
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool empty() const { return width <= 0 || height <= 0; }
+    bool operator==(const PixelRect&) const = default;
+    // The smallest rectangle holding both (an empty one adds nothing).
+    PixelRect united(const PixelRect& other) const;
+};
+
 class Texture : public Ref {
 public:
     // From RGBA8 pixels, row-major, top row first. Takes a copy.
@@ -38,6 +47,15 @@ public:
     // textures of the process.
     uint64_t version() const { return version_; }
     void replacePixels(int width, int height, const uint8_t* rgba);
+    // Replaces the pixels of `rect` (clipped to the picture) with `rgba`, rect.width x rect.height
+    // RGBA8 pixels, top row first; the rest of the picture stays. A new version, whose change
+    // changedSince tells a renderer so that it refreshes only that rectangle of its copy.
+    void updatePixels(const PixelRect& rect, const uint8_t* rgba);
+    // The pixels changed between `version` (one this picture had) and now, when only updatePixels
+    // came between: true with their bounding box in `changed` (empty for the version of now).
+    // False when the picture must be taken whole (a version it never had, an older one than it
+    // remembers, or replaced since).
+    bool changedSince(uint64_t version, PixelRect& changed) const;
     // True when every pixel is fully opaque: drawn untinted at full opacity it covers what is
     // below, so a renderer may copy it without blending (the same pixels, far less work).
     bool isOpaque() const { return opaque_; }
@@ -56,6 +74,13 @@ private:
     std::vector<uint8_t> encoded_;         // the file's bytes, for pictures made by createDecoded
     uint64_t version_ = 0;
     bool opaque_ = false;
+    std::size_t translucent_ = 0;  // pixels whose alpha is not 255
+    // The latest updatePixels calls, oldest first: the version each started from and its rectangle.
+    struct Update {
+        uint64_t from;
+        PixelRect rect;
+    };
+    std::vector<Update> updates_;
 };
 
 // Decoded pictures by file, shared by every screen within a byte budget. A file is checked (size,

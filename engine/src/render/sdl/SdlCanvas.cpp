@@ -86,6 +86,21 @@ SDL_Texture* SdlRenderer::textureFor(Texture& texture) {
         SDL_QueryTexture(existing, nullptr, nullptr, &tw, &th);
         if (tw == w && th == h) target = existing;
     }
+    // A picture changed in part (a text typed out) refreshes only that part of the copy.
+    PixelRect changed;
+    if (target && texture.changedSince(texture.rendererVersion, changed)) {
+        if (!changed.empty()) {
+            UploadScratch scratch;
+            scratch.argb.resize(static_cast<std::size_t>(changed.width) * changed.height * 4);
+            const uint8_t* from = texture.pixels().data() + (static_cast<std::size_t>(changed.y) * w + changed.x) * 4;
+            SDL_ConvertPixels(changed.width, changed.height, SDL_PIXELFORMAT_RGBA32, from, w * 4,
+                              SDL_PIXELFORMAT_ARGB8888, scratch.argb.data(), changed.width * 4);
+            const SDL_Rect part{changed.x, changed.y, changed.width, changed.height};
+            SDL_UpdateTexture(target, &part, scratch.argb.data(), changed.width * 4);
+        }
+        texture.rendererVersion = texture.version();
+        return target;
+    }
     if (!target) {
         target = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
         if (!target) {

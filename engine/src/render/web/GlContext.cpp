@@ -155,6 +155,27 @@ GLuint textureFor(Texture& texture) {
         }
         return 0;
     }
+    // A picture changed in part (a text typed out) sends only that part again.
+    PixelRect changed;
+    if (mine && texture.changedSince(texture.rendererVersion, changed)) {
+        if (!changed.empty()) {
+            const uint8_t* from = texture.pixels().data() + (static_cast<std::size_t>(changed.y) * w + changed.x) * 4;
+            // WebGL 1 reads rows packed: a part narrower than the picture is copied out first.
+            std::vector<uint8_t> rows;
+            if (changed.width != w) {
+                const std::size_t row = static_cast<std::size_t>(changed.width) * 4;
+                rows.resize(row * changed.height);
+                for (int y = 0; y < changed.height; ++y)
+                    std::memcpy(rows.data() + row * y, from + static_cast<std::size_t>(y) * w * 4, row);
+                from = rows.data();
+            }
+            glBindTexture(GL_TEXTURE_2D, *held);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, changed.x, changed.y, changed.width, changed.height, GL_RGBA,
+                            GL_UNSIGNED_BYTE, from);
+        }
+        texture.rendererVersion = texture.version();
+        return *held;
+    }
     GLuint id = 0;
     if (mine) {
         id = *held;
