@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -292,7 +293,9 @@ namespace {
 // its 536-point box, its line breaks those of the whole page, one more character a step, each
 // step drawn on a 640 x 1136 software canvas. Per character, the longest page against the
 // median of the others, in turns; a reveal that costs more per character on a longer page grows
-// with the page, not with the character.
+// with the page, not with the character. The whole frame is mostly the canvas cleared and the
+// text shown so far blended onto it, which grows with the text as any drawing of it does; the
+// update_ counters time the text picture's own update alone, which should not grow.
 std::vector<std::string> scenePages(int scene) {
     std::vector<std::string> pages;
     const nlohmann::json story =
@@ -309,26 +312,56 @@ std::size_t characters(const std::string& s) {
     return n;
 }
 
-// Seconds per character of typing `page` out.
-double revealSeconds(Canvas& canvas, const View& view, const std::string& page) {
+// The story reader's message label, about to type `page` out.
+Label* typist(const std::string& page) {
     Label* label = Label::create("", 30.f);
     label->setDimensions({536.f, 340.f});
     label->setAlignment(TextHAlign::Left, TextVAlign::Top);
+    label->setTextColor({88, 44, 74, 255});
     label->setLineBreaksOf(page);
     label->setPosition(320.f, 636.f);
+    return label;
+}
+
+// Calls `step` with each longer start of `page`, one more character each; seconds per character.
+template <class Step>
+double perCharacter(const std::string& page, Step step) {
     const auto t0 = std::chrono::steady_clock::now();
     std::size_t shown = 0;
     for (std::size_t i = 1; i <= page.size(); ++i) {
         if (i < page.size() && (static_cast<unsigned char>(page[i]) & 0xC0) == 0x80) continue;
-        label->setString(page.substr(0, i));
-        canvas.beginFrame(view);
-        label->visit(canvas.renderer(), Affine{}, 255, false);
-        canvas.endFrame();
+        step(page.substr(0, i));
         ++shown;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     AutoreleasePool::drain();
     return shown ? seconds / double(shown) : 0.0;
+}
+
+// Seconds per character of typing `page` out, each character a whole frame.
+double revealSeconds(Canvas& canvas, const View& view, const std::string& page) {
+    Label* label = typist(page);
+    return perCharacter(page, [&](const std::string& text) {
+        label->setString(text);
+        canvas.beginFrame(view);
+        label->visit(canvas.renderer(), Affine{}, 255, false);
+        canvas.endFrame();
+    });
+}
+
+// Seconds per character of the text picture's own update alone: the label laid out and its
+// picture brought up to date (its draw recorded, not made), then the canvas renderer's copy of
+// the picture refreshed (the recorded draw made over no pixels: the copy is refreshed first).
+double pictureUpdateSeconds(Canvas& canvas, const std::string& page) {
+    Label* label = typist(page);
+    DrawList recorded;
+    return perCharacter(page, [&](const std::string& text) {
+        label->setString(text);
+        recorded.clear();
+        label->visit(recorded, Affine{}, 255, false);
+        for (const DrawList::Call& c : recorded.calls())
+            if (c.texture) canvas.renderer().drawTexture(*c.texture, c.version, c.source, c.world, Size(0.f, 0.f), c.color);
+    });
 }
 
 void BM_RevealLongestPageRatio(benchmark::State& state) {
@@ -343,25 +376,36 @@ void BM_RevealLongestPageRatio(benchmark::State& state) {
     std::sort(pages.begin(), pages.end(), [](const auto& a, const auto& b) { return characters(a) < characters(b); });
     const std::string longest = pages.back();
     pages.pop_back();
-    std::vector<double> longRuns, otherRuns, ratios;
-    for (auto _ : state) {
-        const double slow = revealSeconds(*canvas, view, longest);
-        std::vector<double> each;
-        for (const std::string& p : pages) each.push_back(revealSeconds(*canvas, view, p));
-        std::sort(each.begin(), each.end());
-        const double others = each[each.size() / 2];
-        longRuns.push_back(slow);
-        otherRuns.push_back(others);
-        ratios.push_back(others > 0 ? slow / others : 0);
-    }
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v.empty() ? 0.0 : v[v.size() / 2];
     };
+    // The longest page against the median of the others, in turns.
+    struct Runs {
+        std::vector<double> longest, others, ratios;
+    } frames, updates;
+    auto add = [&](Runs& runs, const std::function<double(const std::string&)>& time) {
+        const double slow = time(longest);
+        std::vector<double> each;
+        for (const std::string& p : pages) each.push_back(time(p));
+        std::sort(each.begin(), each.end());
+        const double rest = each[each.size() / 2];
+        runs.longest.push_back(slow);
+        runs.others.push_back(rest);
+        runs.ratios.push_back(rest > 0 ? slow / rest : 0);
+    };
+    for (auto _ : state) {
+        add(frames, [&](const std::string& p) { return revealSeconds(*canvas, view, p); });
+        add(updates, [&](const std::string& p) { return pictureUpdateSeconds(*canvas, p); });
+    }
     state.counters["longest_chars"] = double(characters(longest));
-    state.counters["longest_us_per_char"] = median(longRuns) * 1e6;
-    state.counters["others_us_per_char"] = median(otherRuns) * 1e6;
-    state.counters["ratio"] = median(ratios);
+    state.counters["longest_us_per_char"] = median(frames.longest) * 1e6;
+    state.counters["others_us_per_char"] = median(frames.others) * 1e6;
+    state.counters["ratio"] = median(frames.ratios);
+    // The text picture's update alone (layout, composition, the renderer's copy refreshed).
+    state.counters["update_longest_us"] = median(updates.longest) * 1e6;
+    state.counters["update_others_us"] = median(updates.others) * 1e6;
+    state.counters["update_ratio"] = median(updates.ratios);
 }
 BENCHMARK(BM_RevealLongestPageRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
 

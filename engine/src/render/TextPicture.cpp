@@ -1,6 +1,7 @@
 #include "TextPicture.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "TextRenderer.h"
 
@@ -14,22 +15,42 @@ struct Columns {
     int first = 0, end = 0;
 };
 
+// Where the first `n` bytes of `a` and `b` first differ; n when they are alike. Blocks are
+// compared first: rows of a line are alike for most of their length.
+int firstDifference(const uint8_t* a, const uint8_t* b, int n) {
+    constexpr int kBlock = 32;
+    int x = 0;
+    while (x + kBlock <= n && std::memcmp(a + x, b + x, kBlock) == 0) x += kBlock;
+    while (x < n && a[x] == b[x]) ++x;
+    return x;
+}
+
 Columns differingColumns(const LineCoverage* before, int beforeWidth, const LineCoverage* after, int afterWidth,
                          int rows) {
-    static const LineCoverage none;
-    const LineCoverage& a = before ? *before : none;
-    const LineCoverage& b = after ? *after : none;
-    const int aw = std::min(a.width, beforeWidth), bw = std::min(b.width, afterWidth);
+    const int aw = before ? std::min(before->width, beforeWidth) : 0;
+    const int bw = after ? std::min(after->width, afterWidth) : 0;
     const int span = std::max(aw, bw);
     int first = span, end = 0;
+    std::vector<uint8_t> blank(static_cast<std::size_t>(std::max(span, 0)), 0);
     for (int y = 0; y < rows; ++y) {
-        auto value = [&](const LineCoverage& c, int cw, int x) { return x < cw ? c.at(x, y) : uint8_t(0); };
-        int x = 0;
-        while (x < first && value(a, aw, x) == value(b, bw, x)) ++x;
+        // The row as placed: cut at the picture's width, nothing past the line's own end.
+        auto row = [&](const LineCoverage* c, int w) {
+            return c && y < c->height && w > 0 ? c->coverage.data() + static_cast<std::size_t>(y) * c->width : nullptr;
+        };
+        const uint8_t* a = row(before, aw);
+        const uint8_t* b = row(after, bw);
+        const int wa = a ? aw : 0, wb = b ? bw : 0;
+        if (!a) a = blank.data();
+        if (!b) b = blank.data();
+        auto value = [&](const uint8_t* r, int w, int x) { return x < w ? r[x] : uint8_t(0); };
+        const int common = std::min(wa, wb);
+        int x = firstDifference(a, b, std::min(common, first));
+        while (x < first && value(a, wa, x) == value(b, wb, x)) ++x;
         first = std::min(first, x);
-        if (x == span) continue;
+        if (x == span) continue;  // alike all along
         int last = span;
-        while (last > end && value(a, aw, last - 1) == value(b, bw, last - 1)) --last;
+        while (last > std::max(end, common) && value(a, wa, last - 1) == value(b, wb, last - 1)) --last;
+        while (last > end && last <= common && a[last - 1] == b[last - 1]) --last;
         end = std::max(end, last);
     }
     return first < end ? Columns{first, end} : Columns{};
