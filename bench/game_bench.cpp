@@ -29,6 +29,7 @@
 #include "engine/platform/Random.h"
 #include "engine/render/Canvas.h"
 #include "engine/render/Label.h"
+#include "engine/render/TextCache.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/ContentCache.h"
 
@@ -324,8 +325,10 @@ Label* typist(const std::string& page) {
 }
 
 // Calls `step` with each longer start of `page`, one more character each; seconds per character.
+// Nothing of the page is kept from an earlier reveal: a reader types a page out once.
 template <class Step>
 double perCharacter(const std::string& page, Step step) {
+    TextCache::get().removeAll();
     const auto t0 = std::chrono::steady_clock::now();
     std::size_t shown = 0;
     for (std::size_t i = 1; i <= page.size(); ++i) {

@@ -26,6 +26,23 @@ public:
     // `width` x `height` pixels (lineHeight() rows; width(line) columns or a little more). False
     // when nothing can be drawn.
     virtual bool drawLine(const std::string& line, std::vector<uint8_t>& coverage, int& width, int& height) = 0;
+    // width(line), given width(start) of `start`, a shorter start of it in whole characters: a
+    // back end that can tell how its glyphs add up measures only the characters added. The
+    // default measures the whole line.
+    virtual int widthOfLonger(const std::string& start, int startWidth, const std::string& line) {
+        (void)start, (void)startWidth;
+        return width(line);
+    }
+    // Draws `line` exactly as drawLine does, given drawLine's drawing of `start`, a shorter start
+    // of it in whole characters (`startCoverage`, startWidth x startHeight): a back end that can
+    // tell how its glyphs overlap draws only the characters added, however long the line. The
+    // default draws the whole line.
+    virtual bool drawLongerLine(const std::string& start, const std::vector<uint8_t>& startCoverage, int startWidth,
+                                int startHeight, const std::string& line, std::vector<uint8_t>& coverage, int& width,
+                                int& height) {
+        (void)start, (void)startCoverage, (void)startWidth, (void)startHeight;
+        return drawLine(line, coverage, width, height);
+    }
 };
 
 // Opens face `index` of the font file at `path` at `pixelSize` pixels; null with `error` set when

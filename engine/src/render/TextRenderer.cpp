@@ -153,6 +153,8 @@ struct PageLines {
     int maxLines = 0;
     std::vector<Span> spans;
     std::vector<int> widths;  // of each whole line as laid out (trimmed); -1 until measured
+    std::string part;         // the line last shown in part, and its width
+    int partWidth = 0;
 };
 
 PageLines& pageLines(FontFace* font, const std::string& text, bool wraps, float limit, int maxLines) {
@@ -162,6 +164,7 @@ PageLines& pageLines(FontFace* font, const std::string& text, bool wraps, float 
         kept.maxLines != maxLines || kept.text != text) {
         kept.spans = lineSpans(font, text, wraps, limit, maxLines);
         kept.widths.assign(kept.spans.size(), -1);
+        kept.part.clear();
         kept.font = font;
         kept.generation = generation;
         kept.text = text;
@@ -191,8 +194,20 @@ std::shared_ptr<const LineCoverage> drawLineKept(FontFace* font, const std::stri
         if (i + 1 != kept.size()) std::rotate(kept.begin() + long(i), kept.begin() + long(i) + 1, kept.end());
         return kept.back().drawn;
     }
+    // A line typed out is drawn from the drawing of the start it grew from, when that is kept.
+    const DrawnLine* start = nullptr;
+    for (std::size_t i = kept.size(); i-- > 0 && !start;) {
+        const DrawnLine& d = kept[i];
+        if (d.font == font && d.generation == generation && d.text.size() < line.size() && !d.text.empty() &&
+            line.compare(0, d.text.size(), d.text) == 0)
+            start = &d;
+    }
     auto made = std::make_shared<LineCoverage>();
-    if (!font->drawLine(line, made->coverage, made->width, made->height)) return nullptr;
+    const bool drawn = start ? font->drawLongerLine(start->text, start->drawn->coverage, start->drawn->width,
+                                                    start->drawn->height, line, made->coverage, made->width,
+                                                    made->height)
+                             : font->drawLine(line, made->coverage, made->width, made->height);
+    if (!drawn) return nullptr;
     if (kept.size() >= kMostLines) kept.erase(kept.begin());
     kept.push_back({font, generation, line, made});
     return made;
@@ -227,7 +242,19 @@ bool layoutText(const std::string& text, int pixelSize, float wrapWidth, TextLay
         // The page's lines shown whole are measured once for the whole reveal.
         const bool whole = page && span.end <= text.size();
         if (whole && page->widths[n] < 0) page->widths[n] = widthOf(font, line);
-        int w = whole ? page->widths[n] : widthOf(font, line);
+        int w = 0;
+        if (whole) {
+            w = page->widths[n];
+        } else if (page && !line.empty()) {
+            // The line being typed: measured from where it stood a character ago.
+            w = !page->part.empty() && line.size() > page->part.size() && line.compare(0, page->part.size(), page->part) == 0
+                    ? font->widthOfLonger(page->part, page->partWidth, line)
+                    : widthOf(font, line);
+            page->part = line;
+            page->partWidth = w;
+        } else {
+            w = widthOf(font, line);
+        }
         if (w > kMaxTextPixels) {
             line = fitting(font, line, kMaxTextPixels);
             w = widthOf(font, line);

@@ -14,6 +14,7 @@
 #include "engine/render/Font.h"
 #include "engine/render/TextCache.h"
 #include "engine/render/Texture.h"
+#include "render/FontFace.h"
 #include "render/TextPicture.h"
 #include "render/TextRenderer.h"
 
@@ -82,10 +83,35 @@ protected:
         return inPart;
     }
 
-    // The text's box in `t` holds what renderText draws; the rest of it is clear.
+    // The whole picture of `layout` from lines drawn afresh by the font face, composed as
+    // renderText composes them: nothing kept from the typing before.
+    static std::vector<uint8_t> wholePicture(const TextLayout& layout, int pixels) {
+        const int W = layout.width, H = layout.height;
+        std::vector<uint8_t> rgba(static_cast<std::size_t>(W) * H * 4, 0);
+        for (std::size_t p = 0; p < rgba.size(); p += 4) {
+            rgba[p] = kInk.r;
+            rgba[p + 1] = kInk.g;
+            rgba[p + 2] = kInk.b;
+        }
+        FontFace* face = fontForPixelSize(pixels);
+        for (std::size_t n = 0; face && n < layout.lines.size(); ++n) {
+            std::vector<uint8_t> line;
+            int cw = 0, ch = 0;
+            if (layout.lines[n].empty() || !face->drawLine(layout.lines[n], line, cw, ch)) continue;
+            const int y0 = int(n) * layout.lineSkip;
+            for (int y = 0; y < ch && y0 + y < H; ++y)
+                for (int x = 0; x < std::min(cw, W); ++x) {
+                    const unsigned a = line[static_cast<std::size_t>(y) * cw + x];
+                    uint8_t& da = rgba[(static_cast<std::size_t>(y0 + y) * W + x) * 4 + 3];
+                    da = uint8_t(a + da - (a * da + 127) / 255);
+                }
+        }
+        return rgba;
+    }
+
+    // The text's box in `t` holds the whole picture of the text; the rest of it is clear.
     static void expectWholePicture(const Texture& t, const TextLayout& layout, int pixels) {
-        std::vector<uint8_t> want;
-        ASSERT_TRUE(renderText(layout, pixels, kInk, LineAlign::Left, want));
+        const std::vector<uint8_t> want = wholePicture(layout, pixels);
         ASSERT_GE(t.getWidth(), layout.width);
         ASSERT_GE(t.getHeight(), layout.height);
         const std::vector<uint8_t>& got = t.pixels();

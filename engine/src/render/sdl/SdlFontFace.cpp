@@ -2,13 +2,16 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <cstring>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "../FontFace.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/Utf8.h"
 
 namespace engine {
 
@@ -84,9 +87,76 @@ public:
         return true;
     }
 
+    // SDL_ttf draws a line's glyphs into one picture by OR-ing their coverage, each where the
+    // line's layout puts it, and a line is as wide as its ink or its pen's end, whichever reaches
+    // further. Where every glyph's ink stays between its pen position and its advance, a line
+    // ends where its pen does: a longer line is then as wide as its start, less the start's last
+    // character, plus that character and the ones added measured together (so that the pair
+    // across the join keeps its kerning), and its drawing is the start's with the drawing of
+    // that character and the added ones OR-ed over it where the character stands. Characters
+    // whose ink reaches outside their advance (an italic overhang, a mark) have the line
+    // measured and drawn whole.
+    int widthOfLonger(const std::string& start, int startWidth, const std::string& line) override {
+        const std::size_t last = lastCharacter(start);
+        if (!grows(start, line) || !addsUp(line)) return width(line);
+        const int at = startWidth - width(start.substr(last));
+        return at < 0 ? width(line) : at + width(line.substr(last));
+    }
+
+    bool drawLongerLine(const std::string& start, const std::vector<uint8_t>& startCoverage, int startWidth,
+                        int startHeight, const std::string& line, std::vector<uint8_t>& coverage, int& width,
+                        int& height) override {
+        if (!grows(start, line) || !addsUp(line) || startHeight != lineHeight() ||
+            startCoverage.size() != std::size_t(startWidth) * startHeight)
+            return drawLine(line, coverage, width, height);
+        const std::size_t last = lastCharacter(start);
+        const int at = startWidth - this->width(start.substr(last));
+        std::vector<uint8_t> tailCoverage;
+        int tw = 0, th = 0;
+        if (at < 0 || !drawLine(line.substr(last), tailCoverage, tw, th) || th != startHeight || at + tw < startWidth)
+            return drawLine(line, coverage, width, height);
+        width = at + tw;
+        height = startHeight;
+        coverage.assign(static_cast<std::size_t>(width) * height, 0);
+        for (int y = 0; y < height; ++y) {
+            uint8_t* row = coverage.data() + static_cast<std::size_t>(y) * width;
+            std::memcpy(row, startCoverage.data() + static_cast<std::size_t>(y) * startWidth, std::size_t(startWidth));
+            const uint8_t* add = tailCoverage.data() + static_cast<std::size_t>(y) * tw;
+            for (int x = 0; x < tw; ++x) row[at + x] |= add[x];
+        }
+        return true;
+    }
+
 private:
+    static bool grows(const std::string& start, const std::string& line) {
+        return !start.empty() && line.size() > start.size() && line.compare(0, start.size(), start) == 0;
+    }
+    static std::size_t lastCharacter(const std::string& s) {
+        std::size_t i = s.size();
+        while (i > 0 && (static_cast<unsigned char>(s[i - 1]) & 0xC0) == 0x80) --i;
+        return i > 0 ? i - 1 : 0;
+    }
+    // Whether every glyph of `line` keeps its ink between its pen position and its advance
+    // (asked of the font once per character).
+    bool addsUp(const std::string& line) {
+        for (std::size_t i = 0; i < line.size();) {
+            uint32_t cp = 0;
+            i += decodeUtf8(line, i, cp);
+            auto known = insideAdvance_.find(cp);
+            if (known == insideAdvance_.end()) {
+                int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+                const bool inside = TTF_GlyphMetrics32(font_, cp, &minx, &maxx, &miny, &maxy, &advance) == 0 &&
+                                    minx >= 0 && maxx <= advance;
+                known = insideAdvance_.emplace(cp, inside).first;
+            }
+            if (!known->second) return false;
+        }
+        return true;
+    }
+
     TTF_Font* font_;
     FontBytes bytes_;  // what font_ reads its glyphs from; outlives it
+    std::unordered_map<uint32_t, bool> insideAdvance_;
 };
 
 }  // namespace
