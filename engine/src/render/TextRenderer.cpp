@@ -61,7 +61,19 @@ struct Line {
 std::vector<Line> fillParagraph(FontFace* font, const std::string& para, float limit) {
     std::vector<Line> lines;
     Line line;
-    auto fits = [&](const std::string& s) { return widthOf(font, trimmed(s)) <= limit; };
+    // Lines are measured as they grow, each try from the one before when it is a start of it.
+    std::string measured;
+    int measuredWidth = 0;
+    auto fits = [&](const std::string& s) {
+        std::string t = trimmed(s);
+        if (t != measured) {
+            const bool grows = !measured.empty() && t.size() > measured.size() &&
+                               t.compare(0, measured.size(), measured) == 0;
+            measuredWidth = grows ? font->widthOfLonger(measured, measuredWidth, t) : widthOf(font, t);
+            measured = std::move(t);
+        }
+        return measuredWidth <= limit;
+    };
     auto finish = [&] {
         lines.push_back(std::move(line));
         line = Line{};
@@ -229,8 +241,10 @@ bool layoutText(const std::string& text, int pixelSize, float wrapWidth, TextLay
     // A text that is the start of `breakAs` keeps the lines `breakAs` has: a text revealed
     // character by character never moves a word from one line to another.
     const bool partOf = breakAs && breakAs->size() > text.size() && breakAs->compare(0, text.size(), text) == 0;
-    PageLines* page = partOf ? &pageLines(font, *breakAs, wraps, limit, maxLines) : nullptr;
-    const std::vector<Span> own = partOf ? std::vector<Span>() : lineSpans(font, text, wraps, limit, maxLines);
+    // The whole page itself takes the lines kept for it (the same lines, worked out once).
+    const bool wholePage = breakAs && *breakAs == text;
+    PageLines* page = partOf || wholePage ? &pageLines(font, *breakAs, wraps, limit, maxLines) : nullptr;
+    const std::vector<Span> own = page ? std::vector<Span>() : lineSpans(font, text, wraps, limit, maxLines);
     const std::vector<Span>& spans = page ? page->spans : own;
     for (std::size_t n = 0; n < spans.size(); ++n) {
         const Span& span = spans[n];
@@ -241,17 +255,21 @@ bool layoutText(const std::string& text, int pixelSize, float wrapWidth, TextLay
         trimTrailingSpaces(line);
         // The page's lines shown whole are measured once for the whole reveal.
         const bool whole = page && span.end <= text.size();
-        if (whole && page->widths[n] < 0) page->widths[n] = widthOf(font, line);
+        // The line being typed is measured from where it stood a character ago.
+        auto grown = [&] {
+            const std::string& part = page->part;
+            const bool grows = !part.empty() && line.size() > part.size() && line.compare(0, part.size(), part) == 0;
+            const int w = grows ? font->widthOfLonger(part, page->partWidth, line) : widthOf(font, line);
+            page->part = line;
+            page->partWidth = w;
+            return w;
+        };
+        if (whole && page->widths[n] < 0) page->widths[n] = grown();
         int w = 0;
         if (whole) {
             w = page->widths[n];
         } else if (page && !line.empty()) {
-            // The line being typed: measured from where it stood a character ago.
-            w = !page->part.empty() && line.size() > page->part.size() && line.compare(0, page->part.size(), page->part) == 0
-                    ? font->widthOfLonger(page->part, page->partWidth, line)
-                    : widthOf(font, line);
-            page->part = line;
-            page->partWidth = w;
+            w = grown();
         } else {
             w = widthOf(font, line);
         }
