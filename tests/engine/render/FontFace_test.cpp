@@ -31,32 +31,39 @@ std::vector<std::string> storyPages() {
 
 class FontFaceGrowth : public harness::EngineTest {
 protected:
-    // Types `line` out on `face`, each step measured and drawn from the step before, and checks
-    // each against the line measured and drawn on its own. The steps whose drawing differs.
-    static int typeOut(FontFace& face, const std::string& line) {
+    // Types `text` out on `face`, each step measured from the step before and, for its first
+    // `drawn` bytes, drawn from it too, and checks each against the text so far measured and
+    // drawn on its own. The steps whose drawing differs.
+    static int typeOut(FontFace& face, const std::string& text, std::size_t drawn = std::string::npos) {
         int wrong = 0;
         std::string start;
-        for (std::size_t i = 0; i < line.size();) {
+        std::vector<uint8_t> before;  // `start` drawn on its own
+        int bw = 0, bh = 0;
+        for (std::size_t i = 0; i < text.size();) {
             uint32_t cp = 0;
-            i += decodeUtf8(line, i, cp);
-            const std::string next = line.substr(0, i);
-            std::vector<uint8_t> alone, grown, before;
-            int aw = 0, ah = 0, gw = 0, gh = 0, bw = 0, bh = 0;
-            EXPECT_TRUE(face.drawLine(next, alone, aw, ah));
-            if (start.empty()) {
-                start = next;
-                continue;
+            i += decodeUtf8(text, i, cp);
+            const std::string next = text.substr(0, i);
+            if (!start.empty()) EXPECT_EQ(face.widthOfLonger(start, face.width(start), next), face.width(next)) << next;
+            if (i <= drawn) {
+                std::vector<uint8_t> alone, grown;
+                int aw = 0, ah = 0, gw = 0, gh = 0;
+                EXPECT_TRUE(face.drawLine(next, alone, aw, ah));
+                if (!start.empty()) {
+                    EXPECT_TRUE(face.drawLongerLine(start, before, bw, bh, next, grown, gw, gh));
+                    if (gw != aw || gh != ah || grown != alone) ++wrong;
+                }
+                before = std::move(alone);
+                bw = aw;
+                bh = ah;
             }
-            EXPECT_EQ(face.widthOfLonger(start, face.width(start), next), face.width(next)) << next;
-            EXPECT_TRUE(face.drawLine(start, before, bw, bh));
-            EXPECT_TRUE(face.drawLongerLine(start, before, bw, bh, next, grown, gw, gh));
-            if (gw != aw || gh != ah || grown != alone) ++wrong;
             start = next;
         }
         return wrong;
     }
 };
 
+// Each line of each page as the reader types it out, and measured on to the paragraph's end as
+// filling the page's lines tries it (a line and the pieces past it).
 TEST_F(FontFaceGrowth, EveryLineTheReaderTypesOutGrowsAsItIsDrawnAlone) {
     ASSERT_FALSE(currentFontFile().empty()) << "no CJK font (fonts-wqy-microhei)";
     constexpr int kPixels = 30;  // the reader's message, in its 536-point box
@@ -65,10 +72,15 @@ TEST_F(FontFaceGrowth, EveryLineTheReaderTypesOutGrowsAsItIsDrawnAlone) {
     for (const std::string& page : storyPages()) {
         TextLayout layout;
         ASSERT_TRUE(layoutText(page, kPixels, 536.f, layout));
+        std::size_t at = 0;
         for (const std::string& line : layout.lines) {
-            SCOPED_TRACE(line);
-            EXPECT_EQ(typeOut(*face, line), 0);
+            at = page.find(line, at);
+            ASSERT_NE(at, std::string::npos) << line;
+            const std::string rest = page.substr(at, page.find('\n', at) - at);
+            SCOPED_TRACE(rest);
+            EXPECT_EQ(typeOut(*face, rest, line.size()), 0);
             if (HasFailure()) return;
+            at += line.size();
         }
     }
 }

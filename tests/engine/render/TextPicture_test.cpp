@@ -5,8 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,7 @@ protected:
     // Types `page` out at `pixels`, wrapped at `box`, and checks each step against the whole
     // picture of the same text; returns how many steps changed the picture only in part.
     int typeOut(TextPicture& picture, const std::string& page, int pixels, float box) {
+        afresh_.clear();
         const std::shared_ptr<const TextLayout> whole = TextCache::get().layout(page, pixels, box, page);
         uint64_t before = 0;
         int inPart = 0;
@@ -85,50 +88,70 @@ protected:
 
     // The whole picture of `layout` from lines drawn afresh by the font face, composed as
     // renderText composes them: nothing kept from the typing before.
-    static std::vector<uint8_t> wholePicture(const TextLayout& layout, int pixels) {
+    std::vector<uint8_t> wholePicture(const TextLayout& layout, int pixels) {
         const int W = layout.width, H = layout.height;
         std::vector<uint8_t> rgba(static_cast<std::size_t>(W) * H * 4, 0);
-        for (std::size_t p = 0; p < rgba.size(); p += 4) {
+        for (std::size_t p = 0; p < std::size_t(W) * 4; p += 4) {
             rgba[p] = kInk.r;
             rgba[p + 1] = kInk.g;
             rgba[p + 2] = kInk.b;
         }
+        for (int y = 1; y < H; ++y) std::memcpy(rgba.data() + std::size_t(y) * W * 4, rgba.data(), std::size_t(W) * 4);
         FontFace* face = fontForPixelSize(pixels);
         for (std::size_t n = 0; face && n < layout.lines.size(); ++n) {
-            std::vector<uint8_t> line;
-            int cw = 0, ch = 0;
-            if (layout.lines[n].empty() || !face->drawLine(layout.lines[n], line, cw, ch)) continue;
+            if (layout.lines[n].empty()) continue;
+            auto known = afresh_.find(layout.lines[n]);
+            if (known == afresh_.end()) {
+                Drawn d;
+                if (!face->drawLine(layout.lines[n], d.coverage, d.width, d.height)) continue;
+                known = afresh_.emplace(layout.lines[n], std::move(d)).first;
+            }
+            const std::vector<uint8_t>& line = known->second.coverage;
+            const int cw = known->second.width, ch = known->second.height;
             const int y0 = int(n) * layout.lineSkip;
             for (int y = 0; y < ch && y0 + y < H; ++y)
                 for (int x = 0; x < std::min(cw, W); ++x) {
                     const unsigned a = line[static_cast<std::size_t>(y) * cw + x];
+                    if (a == 0) continue;  // adds nothing
                     uint8_t& da = rgba[(static_cast<std::size_t>(y0 + y) * W + x) * 4 + 3];
                     da = uint8_t(a + da - (a * da + 127) / 255);
                 }
         }
         return rgba;
     }
+    // The lines of the page being typed out, drawn afresh by the font face.
+    struct Drawn {
+        std::vector<uint8_t> coverage;
+        int width = 0, height = 0;
+    };
+    std::map<std::string, Drawn> afresh_;
 
     // The text's box in `t` holds the whole picture of the text; the rest of it is clear.
-    static void expectWholePicture(const Texture& t, const TextLayout& layout, int pixels) {
+    void expectWholePicture(const Texture& t, const TextLayout& layout, int pixels) {
         const std::vector<uint8_t> want = wholePicture(layout, pixels);
         ASSERT_GE(t.getWidth(), layout.width);
         ASSERT_GE(t.getHeight(), layout.height);
         const std::vector<uint8_t>& got = t.pixels();
+        // Rows compared whole: the text's part with the whole picture, the rest with clear pixels.
+        const std::size_t row = static_cast<std::size_t>(t.getWidth()) * 4, text = std::size_t(layout.width) * 4;
+        std::vector<uint8_t> clear(row);
+        for (std::size_t p = 0; p < row; p += 4) {
+            clear[p] = kInk.r;
+            clear[p + 1] = kInk.g;
+            clear[p + 2] = kInk.b;
+        }
         int differ = 0, stray = 0;
         for (int y = 0; y < t.getHeight(); ++y) {
-            for (int x = 0; x < t.getWidth(); ++x) {
-                const uint8_t* g = got.data() + (static_cast<std::size_t>(y) * t.getWidth() + x) * 4;
-                if (x < layout.width && y < layout.height) {
-                    const uint8_t* w = want.data() + (static_cast<std::size_t>(y) * layout.width + x) * 4;
-                    differ += !std::equal(g, g + 4, w);
-                } else {
-                    stray += g[3] != 0;
-                }
+            const uint8_t* g = got.data() + row * y;
+            if (y < layout.height) {
+                differ += std::memcmp(g, want.data() + text * y, text) != 0;
+                stray += std::memcmp(g + text, clear.data(), row - text) != 0;
+            } else {
+                stray += std::memcmp(g, clear.data(), row) != 0;
             }
         }
-        EXPECT_EQ(differ, 0) << "pixels unlike the whole picture";
-        EXPECT_EQ(stray, 0) << "ink outside the text's box";
+        EXPECT_EQ(differ, 0) << "rows unlike the whole picture";
+        EXPECT_EQ(stray, 0) << "rows with ink outside the text's box";
     }
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Harness.h"
 #include "engine/core/Ref.h"
 #include "render/ImageCodec.h"
 #include "engine/render/Texture.h"
@@ -24,9 +25,12 @@ std::vector<uint8_t> filled(int w, int h, uint8_t r, uint8_t a) {
     return px;
 }
 
+// Pictures are made autoreleased; the engine test drains the pool after each test.
+class TexturePart : public harness::EngineTest {};
+
 uint8_t redAt(const Texture& t, int x, int y) { return t.pixels()[(static_cast<std::size_t>(y) * t.getWidth() + x) * 4]; }
 
-TEST(TexturePart, ChangesOnlyItsRectangleClippedToThePicture) {
+TEST_F(TexturePart, ChangesOnlyItsRectangleClippedToThePicture) {
     RefPtr<Texture> t = Texture::createFromPixels(4, 3, filled(4, 3, 10, 255).data());
     t->updatePixels({1, 1, 2, 1}, filled(2, 1, 200, 255).data());
     t->updatePixels({3, 2, 5, 5}, filled(5, 5, 90, 255).data());  // reaches past the corner
@@ -35,7 +39,7 @@ TEST(TexturePart, ChangesOnlyItsRectangleClippedToThePicture) {
         for (int x = 0; x < 4; ++x) EXPECT_EQ(redAt(*t, x, y), want[y][x]) << x << "," << y;
 }
 
-TEST(TexturePart, OpaqueWhileEveryPixelIs) {
+TEST_F(TexturePart, OpaqueWhileEveryPixelIs) {
     RefPtr<Texture> t = Texture::createFromPixels(4, 4, filled(4, 4, 0, 255).data());
     ASSERT_TRUE(t->isOpaque());
     t->updatePixels({0, 0, 1, 1}, filled(1, 1, 0, 254).data());
@@ -46,7 +50,7 @@ TEST(TexturePart, OpaqueWhileEveryPixelIs) {
     EXPECT_TRUE(t->isOpaque());
 }
 
-TEST(TexturePart, TellsARendererBehindWhatChangedSinceItsVersion) {
+TEST_F(TexturePart, TellsARendererBehindWhatChangedSinceItsVersion) {
     RefPtr<Texture> t = Texture::createFromPixels(16, 16, filled(16, 16, 0, 0).data());
     const uint64_t whole = t->version();
     PixelRect changed;
@@ -84,7 +88,7 @@ TEST(TexturePart, TellsARendererBehindWhatChangedSinceItsVersion) {
     EXPECT_TRUE(t->changedSince(t->version(), changed));
 }
 
-TEST(TexturePart, PictureFromAFileChangedInPartKeepsItsOtherPixels) {
+TEST_F(TexturePart, PictureFromAFileChangedInPartKeepsItsOtherPixels) {
     // A decoded picture may have let its pixels go; a change brings them back first.
     std::string encoded, error;
     ASSERT_TRUE(engine::encodePng(2, 2, filled(2, 2, 50, 255).data(), encoded, error)) << error;
