@@ -11,6 +11,7 @@
 
 #include "engine/core/Node.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Json.h"
 #include "engine/platform/Log.h"
@@ -474,8 +475,9 @@ std::shared_ptr<const ReadLayout> readLayout(std::string_view text) {
 
 // The layout at `path` as kept from an earlier read while the file is unchanged (one stat, no
 // read), else read now and kept. Null when the file cannot be read.
-std::shared_ptr<const ReadLayout> keptRead(const std::string& path, const FileStamp& stamp) {
+std::shared_ptr<const ReadLayout> keptRead(const std::string& path, const FileStamp& stamp, bool* fresh = nullptr) {
     std::shared_ptr<const ReadLayout> read = keptLayouts().findFile(path, stamp);
+    if (fresh) *fresh = !read;
     if (read) return read;
     std::vector<uint8_t> bytes;
     if (!FileUtils::getInstance()->getDataFromFile(path, bytes)) return nullptr;
@@ -486,6 +488,22 @@ std::shared_ptr<const ReadLayout> keptRead(const std::string& path, const FileSt
 
 // Nodes looked at for pictures at most, whatever a damaged file holds.
 constexpr std::size_t kMaxPictureWalk = 4096;
+
+// The picture files a layout's nodes name: their images and button states.
+std::vector<std::string> picturesIn(const ReadLayout& read) {
+    std::vector<std::string> pictures;
+    std::vector<json> nodes{read.doc["root"]};
+    while (!nodes.empty()) {
+        const json node = nodes.back();
+        nodes.pop_back();
+        for (const char* key : {"image", "normal", "pressed", "disabled"})
+            if (const json value = node[key]; value.is_string() && !value.string_value().empty())
+                pictures.push_back(value.string_value());
+        const json children = node["children"];
+        for (std::size_t i = 0; i < children.size() && nodes.size() < kMaxPictureWalk; ++i) nodes.push_back(children[i]);
+    }
+    return pictures;
+}
 
 Node* buildFromRead(const std::shared_ptr<const ReadLayout>& read, const std::string& name, const std::string& path) {
     Loader loader(name);
@@ -544,9 +562,13 @@ Node* SceneReader::createNodeWithFile(const std::string& name) {
     FileStamp stamp;
     std::string path = FileUtils::getInstance()->fullPathForFilename(name, stamp);
     if (path.empty()) return failed("not found");
-    std::shared_ptr<const ReadLayout> read = keptRead(path, stamp);
+    bool fresh = false;
+    std::shared_ptr<const ReadLayout> read = keptRead(path, stamp, &fresh);
     if (!read) return failed("cannot be read");
     if (!builtIn.empty() && !read->damage.empty()) return failed(read->damage);
+    // Read for the first time (or changed): its pictures are likely new too, and decode side by
+    // side on the workers while the nodes are made, each node waiting only for its own.
+    if (fresh) TextureCache::getInstance()->prefetch(picturesIn(*read));
     return buildFromRead(read, name, path);
 }
 
@@ -557,19 +579,7 @@ std::vector<std::string> SceneReader::picturesOf(const std::string& name) {
     std::shared_ptr<const ReadLayout> read = path.empty() ? nullptr : keptRead(path, stamp);
     const std::string_view builtIn = builtInLayout(name);
     if ((!read || !read->damage.empty()) && !builtIn.empty()) read = readLayout(builtIn);
-    std::vector<std::string> pictures;
-    if (!read) return pictures;
-    std::vector<json> nodes{read->doc["root"]};
-    while (!nodes.empty()) {
-        const json node = nodes.back();
-        nodes.pop_back();
-        for (const char* key : {"image", "normal", "pressed", "disabled"})
-            if (const json value = node[key]; value.is_string() && !value.string_value().empty())
-                pictures.push_back(value.string_value());
-        const json children = node["children"];
-        for (std::size_t i = 0; i < children.size() && nodes.size() < kMaxPictureWalk; ++i) nodes.push_back(children[i]);
-    }
-    return pictures;
+    return read ? picturesIn(*read) : std::vector<std::string>{};
 }
 
 Node* SceneReader::createNodeWithText(const std::string& text, const std::string& name) {
