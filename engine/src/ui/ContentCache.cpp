@@ -1,6 +1,7 @@
 #include "engine/ui/ContentCache.h"
 
 #include "engine/platform/Json.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/TextCache.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/SceneReader.h"
@@ -33,6 +34,7 @@ void releaseUnusedContent() {
     // Documents in use are shared: letting go of the kept ones frees only the others.
     Json::releaseKeptDocuments();
     SceneReader::releaseKeptFiles();
+    ParticleSystem::releaseKeptDescriptions();
     releaseAdded();
 }
 
@@ -41,6 +43,7 @@ void releaseAllContent() {
     TextCache::get().removeAll();
     Json::releaseKeptDocuments();
     SceneReader::releaseKeptFiles();
+    ParticleSystem::releaseKeptDescriptions();
     releaseAdded();
 }
 
