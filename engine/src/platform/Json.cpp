@@ -92,6 +92,15 @@ bool Json::has(const std::string& key) const {
     return node_ && tree(node_)->is_object() && tree(node_)->contains(key);
 }
 
+std::optional<Json> Json::member(std::string_view key) const {
+    if (!node_) return std::nullopt;
+    const Tree& t = *tree(node_);
+    if (!t.is_object()) return std::nullopt;
+    const auto it = t.find(key);
+    if (it == t.end()) return std::nullopt;
+    return Json(std::shared_ptr<const void>(node_, &*it));
+}
+
 std::vector<std::string> Json::keys() const {
     std::vector<std::string> out;
     if (!node_ || !tree(node_)->is_object()) return out;

@@ -97,10 +97,7 @@ private:
 
     // Each reader returns false when the property is absent (silently) or of the wrong shape (with a
     // log line); `out` is only written on success.
-    static std::optional<json> member(const json& j, const char* key) {
-        if (!j.has(key)) return std::nullopt;
-        return j[key];
-    }
+    static std::optional<json> member(const json& j, const char* key) { return j.member(key); }
     static bool number(const json& v, float& out) {
         if (!v.is_number()) return false;
         double d = v.number_value();

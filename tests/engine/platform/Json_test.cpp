@@ -137,6 +137,29 @@ INSTANTIATE_TEST_SUITE_P(
                     BadText{"nul_after_value", std::string("[1]\0 x", 6)}),
     [](const testing::TestParamInfo<BadText>& info) { return std::string(info.param.name); });
 
+// member() tells a member that is there with a null value from one that is not there at all.
+TEST(Json, MemberIsThereEvenWhenNull) {
+    const Json doc = parseOk(R"({"a": null, "b": 2, "c": {"d": "x"}})");
+    struct Case {
+        Json of;
+        const char* key;
+        bool there;
+        int asInt;
+    };
+    const Case cases[] = {{doc, "a", true, 0}, {doc, "b", true, 2}, {doc, "d", false, 0},
+                          {doc["c"], "d", true, 0}, {doc["b"], "b", false, 0}, {Json(), "a", false, 0},
+                          {parseOk("[1]"), "0", false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const std::optional<Json> m = c.of.member(c.key);
+        EXPECT_EQ(m.has_value(), c.there);
+        EXPECT_EQ(m.has_value(), c.of.has(c.key));
+        if (m) EXPECT_EQ(m->int_value(), c.asInt);
+    }
+    EXPECT_EQ(doc["c"].member("d")->string_value(), "x");
+    EXPECT_TRUE(doc.member("a")->is_null());
+}
+
 TEST(Json, SuccessClearsAnEarlierError) {
     std::string err = "left from before";
     EXPECT_EQ(Json::parse("[1]", err).size(), 1u);
