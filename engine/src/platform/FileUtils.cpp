@@ -220,14 +220,44 @@ std::string FileUtils::getStringFromFile(const std::string& name) const {
     return text;
 }
 
-void FileUtils::setWritablePath(const std::string& dir) {
+namespace {
+
+// `dir` ending in '/', created; "" stays "".
+std::string makeFolder(const std::string& dir, const char* what) {
     std::string d = dir;
     if (!d.empty() && d.back() != '/') d += '/';
     std::error_code ec;
     if (!d.empty()) fs::create_directories(d, ec);
-    if (ec) log("file: cannot create the writable folder \"%s\": %s", d.c_str(), ec.message().c_str());
+    if (ec) log("file: cannot create the %s folder \"%s\": %s", what, d.c_str(), ec.message().c_str());
+    return d;
+}
+
+}  // namespace
+
+void FileUtils::setWritablePath(const std::string& dir, bool scratch) {
+    std::string d = makeFolder(dir, "writable");
     std::lock_guard<std::mutex> lock(mutex_);
     writable_ = d;
+    scratch_ = scratch && !d.empty();
+}
+
+bool FileUtils::isWritablePathScratch() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return scratch_;
+}
+
+void FileUtils::setCachePath(const std::string& dir) {
+    std::string d = makeFolder(dir, "cache");
+    std::lock_guard<std::mutex> lock(mutex_);
+    cache_ = d;
+}
+
+std::string FileUtils::getCachePath() const {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!cache_.empty()) return cache_;
+    }
+    return getWritablePath();
 }
 
 std::string FileUtils::getWritablePath() const {

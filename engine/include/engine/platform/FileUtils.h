@@ -54,9 +54,16 @@ public:
     // regular file there.
     static FileStamp stampOf(const std::string& path);
 
-    // The folder for the settings store and saved pictures, ending in '/'; created when set.
-    void setWritablePath(const std::string& dir);
+    // The folder for the settings store and saved pictures, ending in '/'; created when set. A
+    // scratch folder is removed when the run ends (a headless run's own): nothing written there
+    // has to survive a crash, so the settings store in it skips its syncs.
+    void setWritablePath(const std::string& dir, bool scratch = false);
     std::string getWritablePath() const;
+    bool isWritablePathScratch() const;
+    // The folder for what can be made again (memos of slow look-ups), ending in '/'; created when
+    // set. The writable folder while none is set.
+    void setCachePath(const std::string& dir);
+    std::string getCachePath() const;
 
     // Writes `data` to `path` through a temporary file in the same folder, synced and then renamed
     // over `path`, so readers see the old file or the whole new one. Only nothing or a regular file
@@ -80,6 +87,8 @@ private:
     std::vector<std::string> search_;
     mutable std::unordered_map<std::string, std::string> found_;  // name -> full path where found
     std::string writable_;
+    bool scratch_ = false;
+    std::string cache_;
 };
 
 }  // namespace engine

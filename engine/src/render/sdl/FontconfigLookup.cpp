@@ -16,9 +16,10 @@ namespace {
 
 struct FontconfigLookup {
     SystemFont find() {
-        // fontconfig reads every font's description before it answers (milliseconds at each start);
-        // its answer is remembered in the writable folder and reused while that file is unchanged.
-        const std::string memo = FileUtils::getInstance()->getWritablePath() + kFontMemo;
+        // fontconfig reads its configuration and every font's description before it answers
+        // (milliseconds at each start); its answer is remembered in the cache folder and reused
+        // while that font file is unchanged.
+        const std::string memo = FileUtils::getInstance()->getCachePath() + kFontMemo;
         if (readMemo(memo)) return system;
         askFontconfig();
         if (!system.path.empty()) writeMemo(memo);
