@@ -166,6 +166,7 @@ bool Host::start(std::string& error) {
     auto* director = engine::Director::getInstance();
     setUpServices();
     app_->initGLContextAttrs();
+    app_->applicationWillLaunch();
 
     engine::Size size = options_.headless ? engine::Size{kHeadlessWidth, kHeadlessHeight}
                                           : engine::Size{kWindowWidth, kWindowHeight};

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <optional>
 
 #include "ImageCodec.h"
+#include "PicturePrefetch.h"
 #include "engine/core/Renderer.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
@@ -74,6 +76,10 @@ void Texture::releaseDecodedPixels() {
     if (!encoded_.empty()) std::vector<uint8_t>().swap(pixels_);
 }
 
+TextureCache::TextureCache() : prefetch_(std::make_unique<PicturePrefetch>()) {}
+
+TextureCache::~TextureCache() = default;
+
 TextureCache* TextureCache::getInstance() {
     static TextureCache* cache = new TextureCache();  // process-wide, like the files it caches
     return cache;
@@ -97,16 +103,24 @@ Texture* TextureCache::addImage(const std::string& file) {
         // Rewritten since it was decoded: nodes showing the old picture keep it; lookups get the new.
         erase(it);
     }
-    std::vector<uint8_t> bytes;
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgba;
-    std::string why = "cannot be read";
-    if (!FileUtils::getInstance()->getDataFromFile(path, bytes) || !decodeImage(bytes, w, h, rgba, &why)) {
+    // Decoded ahead when that was asked for and the file is still the one read, else here.
+    std::optional<DecodedPicture> ahead = prefetch_->take(path);
+    DecodedPicture picture;
+    if (ahead && ahead->ok && ahead->fileSize == stamp.size && ahead->fileTime == stamp.time &&
+        ahead->fileInode == stamp.inode) {
+        picture = std::move(*ahead);
+    } else {
+        picture.why = "cannot be read";
+        picture.ok = FileUtils::getInstance()->getDataFromFile(path, picture.encoded) &&
+                     decodeImage(picture.encoded, picture.width, picture.height, picture.rgba, &picture.why);
+    }
+    if (!picture.ok) {
         if (reportedMissing_.insert(path).second)
-            log("texture: image \"%s\" cannot be decoded: %s", path.c_str(), why.c_str());
+            log("texture: image \"%s\" cannot be decoded: %s", path.c_str(), picture.why.c_str());
         return nullptr;
     }
-    Texture* t = Texture::createDecoded(std::move(bytes), w, h, std::move(rgba));
+    const int w = picture.width, h = picture.height;
+    Texture* t = Texture::createDecoded(std::move(picture.encoded), w, h, std::move(picture.rgba));
     Entry entry;
     entry.texture = t;
     entry.bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
@@ -154,7 +168,18 @@ void TextureCache::removeUnused() {
     }
 }
 
+void TextureCache::prefetch(const std::vector<std::string>& files) {
+    std::vector<std::string> paths;
+    for (const std::string& file : files) {
+        // Already held: the lookup checks it is still that file when it is asked for.
+        std::string path = resolve(file);
+        if (!path.empty() && byPath_.count(path) == 0) paths.push_back(std::move(path));
+    }
+    prefetch_->start(paths);
+}
+
 void TextureCache::removeAll() {
+    prefetch_->cancelAll();
     byPath_.clear();
     reportedMissing_.clear();
     bytes_ = 0;

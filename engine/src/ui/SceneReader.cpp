@@ -469,6 +469,21 @@ std::shared_ptr<const ReadLayout> readLayout(std::string_view text) {
     return read;
 }
 
+// The layout at `path` as kept from an earlier read while the file is unchanged (one stat, no
+// read), else read now and kept. Null when the file cannot be read.
+std::shared_ptr<const ReadLayout> keptRead(const std::string& path, const FileStamp& stamp) {
+    std::shared_ptr<const ReadLayout> read = keptLayouts().findFile(path, stamp);
+    if (read) return read;
+    std::vector<uint8_t> bytes;
+    if (!FileUtils::getInstance()->getDataFromFile(path, bytes)) return nullptr;
+    read = readLayout(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    keptLayouts().putFile(path, stamp, read);
+    return read;
+}
+
+// Nodes looked at for pictures at most, whatever a damaged file holds.
+constexpr std::size_t kMaxPictureWalk = 4096;
+
 Node* buildFromRead(const std::shared_ptr<const ReadLayout>& read, const std::string& name, const std::string& path) {
     Loader loader(name);
     const json& doc = read->doc;
@@ -526,16 +541,32 @@ Node* SceneReader::createNodeWithFile(const std::string& name) {
     FileStamp stamp;
     std::string path = FileUtils::getInstance()->fullPathForFilename(name, stamp);
     if (path.empty()) return failed("not found");
-    // The same file unchanged since it was read: one stat, no read.
-    std::shared_ptr<const ReadLayout> read = keptLayouts().findFile(path, stamp);
-    if (!read) {
-        std::vector<uint8_t> bytes;
-        if (!FileUtils::getInstance()->getDataFromFile(path, bytes)) return failed("cannot be read");
-        read = readLayout(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-        keptLayouts().putFile(path, stamp, read);
-    }
+    std::shared_ptr<const ReadLayout> read = keptRead(path, stamp);
+    if (!read) return failed("cannot be read");
     if (!builtIn.empty() && !read->damage.empty()) return failed(read->damage);
     return buildFromRead(read, name, path);
+}
+
+std::vector<std::string> SceneReader::picturesOf(const std::string& name) {
+    // Read as createNodeWithFile reads it, quietly: that call says what is wrong with the file.
+    FileStamp stamp;
+    std::string path = FileUtils::getInstance()->fullPathForFilename(name, stamp);
+    std::shared_ptr<const ReadLayout> read = path.empty() ? nullptr : keptRead(path, stamp);
+    const std::string_view builtIn = builtInLayout(name);
+    if ((!read || !read->damage.empty()) && !builtIn.empty()) read = readLayout(builtIn);
+    std::vector<std::string> pictures;
+    if (!read) return pictures;
+    std::vector<json> nodes{read->doc["root"]};
+    while (!nodes.empty()) {
+        const json node = nodes.back();
+        nodes.pop_back();
+        for (const char* key : {"image", "normal", "pressed", "disabled"})
+            if (const json value = node[key]; value.is_string() && !value.string_value().empty())
+                pictures.push_back(value.string_value());
+        const json children = node["children"];
+        for (std::size_t i = 0; i < children.size() && nodes.size() < kMaxPictureWalk; ++i) nodes.push_back(children[i]);
+    }
+    return pictures;
 }
 
 Node* SceneReader::createNodeWithText(const std::string& text, const std::string& name) {

@@ -16,6 +16,7 @@
 namespace engine {
 
 class Renderer;
+class PicturePrefetch;
 
 class Texture : public Ref {
 public:
@@ -65,6 +66,10 @@ private:
 class TextureCache {
 public:
     static TextureCache* getInstance();
+    TextureCache();
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
     // Loads (once) and returns the picture named `file` (bare name: found through the search
     // folders). Null when it is missing or cannot be decoded, with a log line naming the file the
     // first time (until removeAll).
@@ -84,6 +89,11 @@ public:
     // Lets go of every picture no node holds (memory pressure).
     void removeUnused();
     void removeAll();
+    // Starts decoding the pictures named `files` that the cache does not hold, on worker threads,
+    // so that addImage finds them decoded (or waits for the decode under way) instead of decoding
+    // them then: a screen's pictures decode side by side, and while the engine starts. Does
+    // nothing where there are no threads (the browser build).
+    void prefetch(const std::vector<std::string>& files);
 
 private:
     struct Entry {
@@ -99,6 +109,7 @@ private:
     std::size_t budget_ = std::size_t(10) << 20;
     uint64_t uses_ = 0;
     std::set<std::string> reportedMissing_;     // names and paths already logged as unusable
+    std::unique_ptr<PicturePrefetch> prefetch_;
 };
 
 // Draws the whole texture over the box (0,0)-(size) of a node placed by `world`.
