@@ -106,8 +106,8 @@ Texture* TextureCache::addImage(const std::string& file) {
     // Decoded ahead when that was asked for and the file is still the one read, else here.
     std::optional<DecodedPicture> ahead = prefetch_->take(path);
     DecodedPicture picture;
-    if (ahead && ahead->ok && ahead->fileSize == stamp.size && ahead->fileTime == stamp.time &&
-        ahead->fileInode == stamp.inode) {
+    if (ahead && ahead->ok && ahead->fileSize == stamp.size && ahead->fileTime == stamp.modified &&
+        ahead->fileInode == static_cast<long long>(stamp.inode)) {
         picture = std::move(*ahead);
     } else {
         picture.why = "cannot be read";
@@ -172,7 +172,7 @@ void TextureCache::prefetch(const std::vector<std::string>& files) {
     std::vector<std::string> paths;
     for (const std::string& file : files) {
         // Already held: the lookup checks it is still that file when it is asked for.
-        std::string path = resolve(file);
+        std::string path = FileUtils::getInstance()->fullPathForFilename(file);
         if (!path.empty() && byPath_.count(path) == 0) paths.push_back(std::move(path));
     }
     prefetch_->start(paths);
