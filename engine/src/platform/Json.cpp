@@ -92,19 +92,20 @@ bool Json::has(const std::string& key) const {
     return node_ && tree(node_)->is_object() && tree(node_)->contains(key);
 }
 
-std::optional<Json> Json::member(std::string_view key) const {
-    if (!node_) return std::nullopt;
-    const Tree& t = *tree(node_);
-    if (!t.is_object()) return std::nullopt;
-    const auto it = t.find(key);
-    if (it == t.end()) return std::nullopt;
-    return Json(std::shared_ptr<const void>(node_, &*it));
-}
-
 std::vector<std::string> Json::keys() const {
     std::vector<std::string> out;
     if (!node_ || !tree(node_)->is_object()) return out;
     for (auto it = tree(node_)->begin(); it != tree(node_)->end(); ++it) out.push_back(it.key());
+    return out;
+}
+
+std::vector<std::pair<std::string_view, Json>> Json::entries() const {
+    std::vector<std::pair<std::string_view, Json>> out;
+    if (!node_ || !tree(node_)->is_object()) return out;
+    const Tree& t = *tree(node_);
+    out.reserve(t.size());
+    for (auto it = t.begin(); it != t.end(); ++it)
+        out.emplace_back(std::string_view(it.key()), Json(std::shared_ptr<const void>(node_, &it.value())));
     return out;
 }
 

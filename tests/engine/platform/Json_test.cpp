@@ -137,27 +137,28 @@ INSTANTIATE_TEST_SUITE_P(
                     BadText{"nul_after_value", std::string("[1]\0 x", 6)}),
     [](const testing::TestParamInfo<BadText>& info) { return std::string(info.param.name); });
 
-// member() tells a member that is there with a null value from one that is not there at all.
-TEST(Json, MemberIsThereEvenWhenNull) {
-    const Json doc = parseOk(R"({"a": null, "b": 2, "c": {"d": "x"}})");
-    struct Case {
-        Json of;
-        const char* key;
-        bool there;
-        int asInt;
-    };
-    const Case cases[] = {{doc, "a", true, 0}, {doc, "b", true, 2}, {doc, "d", false, 0},
-                          {doc["c"], "d", true, 0}, {doc["b"], "b", false, 0}, {Json(), "a", false, 0},
-                          {parseOk("[1]"), "0", false, 0}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.key);
-        const std::optional<Json> m = c.of.member(c.key);
-        EXPECT_EQ(m.has_value(), c.there);
-        EXPECT_EQ(m.has_value(), c.of.has(c.key));
-        if (m) EXPECT_EQ(m->int_value(), c.asInt);
+// entries() gives each member of an object with its value, null ones included, in name order,
+// and nothing for what is not an object.
+TEST(Json, EntriesAreTheMembersWithTheirValues) {
+    const Json doc = parseOk(R"({"b": 2, "a": null, "c": {"d": "x"}})");
+    const auto entries = doc.entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].first, "a");
+    EXPECT_TRUE(entries[0].second.is_null());
+    EXPECT_EQ(entries[1].first, "b");
+    EXPECT_EQ(entries[1].second.int_value(), 2);
+    EXPECT_EQ(entries[2].first, "c");
+    EXPECT_EQ(entries[2].second["d"].string_value(), "x");
+    for (const Json& other : {parseOk("[1, 2]"), parseOk(R"("abc")"), Json(), doc["b"]}) EXPECT_TRUE(other.entries().empty());
+    // The names live with the document, not with the value they were taken from.
+    std::vector<std::pair<std::string_view, Json>> kept;
+    {
+        const Json inner = parseOk(R"({"only": {"name": 1}})")["only"];
+        kept = inner.entries();
     }
-    EXPECT_EQ(doc["c"].member("d")->string_value(), "x");
-    EXPECT_TRUE(doc.member("a")->is_null());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].first, "name");
+    EXPECT_EQ(kept[0].second.int_value(), 1);
 }
 
 TEST(Json, SuccessClearsAnEarlierError) {

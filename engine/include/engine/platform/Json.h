@@ -4,9 +4,9 @@
 
 #include <cstddef>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -79,11 +79,11 @@ public:
     Json operator[](const std::string& key) const;
     // True when this is an object with a member `key` (whatever its value, null included).
     bool has(const std::string& key) const;
-    // The member named `key` of an object, whatever its value (null included); nothing when it is
-    // missing or this is not an object. One lookup where has() and [] make two.
-    std::optional<Json> member(std::string_view key) const;
     // The member names of an object, in name order; none for anything else.
     std::vector<std::string> keys() const;
+    // The members of an object in name order, each name with its value; none for anything else.
+    // The names stay valid while any value of the same document lives.
+    std::vector<std::pair<std::string_view, Json>> entries() const;
     // The value as compact JSON text, for messages; bytes that are not UTF-8 are shown as U+FFFD.
     std::string dump() const;
 
