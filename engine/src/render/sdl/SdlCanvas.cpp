@@ -327,6 +327,9 @@ public:
                 SDL_GetError());
             return false;
         }
+        // Black from the start, as every frame begins. Filled now, its memory is taken while the
+        // first screen's pictures are still decoding rather than in the first frame.
+        SDL_FillRect(surface_, nullptr, SDL_MapRGBA(surface_->format, 0, 0, 0, 255));
         sdl_ = SDL_CreateSoftwareRenderer(surface_);
         if (!sdl_) {
             log("canvas: no software renderer: %s", SDL_GetError());
