@@ -101,7 +101,8 @@ public:
         log("scene file \"%s\": %s", file_.c_str(), buf);
     }
 
-    Node* build(const json& object, const std::string& parentPath, std::size_t index, int depth);
+    // The node `object`, child `index` of its parent, `depth` levels below the root (0).
+    Node* build(const json& object, std::size_t index, int depth);
 
 private:
     void fault(const char* format, ...) __attribute__((format(printf, 2, 3))) {
@@ -110,7 +111,7 @@ private:
         va_start(args, format);
         std::vsnprintf(buf, sizeof buf, format, args);
         va_end(args);
-        log("scene file \"%s\": node \"%s\": %s", file_.c_str(), path_.c_str(), buf);
+        log("scene file \"%s\": node \"%s\": %s", file_.c_str(), path().c_str(), buf);
     }
 
     // Each reader returns false when the property is absent (silently) or of the wrong shape (with a
@@ -234,15 +235,32 @@ private:
     void readChildren(const Members& j, Node* n, int depth);
 
     std::string file_;
-    std::string path_;  // the node being read, as names from the root ("#2" for an unnamed child)
+    // The node being read as names from the root ("#2" for an unnamed child); made only for a
+    // log line, from the steps down to it.
+    std::string path() const {
+        std::string out;
+        for (std::size_t i = 0; i <= depth_ && i < steps_.size(); ++i) {
+            if (i > 0) out += '/';
+            if (!steps_[i].name.empty()) out += steps_[i].name;
+            else if (i == 0) out += "root";
+            else out += "#" + std::to_string(steps_[i].index);
+        }
+        return out;
+    }
+    struct Step {
+        std::string_view name;  // the node's own name (in the document), empty when it has none
+        std::size_t index;      // its place among its parent's children
+    };
+    std::vector<Step> steps_;  // the node being read and its ancestors, from the root
+    std::size_t depth_ = 0;    // the node being read is steps_[depth_]
 };
 
-Node* Loader::build(const json& object, const std::string& parentPath, std::size_t index, int depth) {
+Node* Loader::build(const json& object, std::size_t index, int depth) {
     const Members j(object);
     const std::optional<json> name = j.find("name"), type = j.find("type");
-    std::string self = parentPath.empty() ? "root" : "#" + std::to_string(index);
-    if (name && !name->string_value().empty()) self = name->string_value();
-    path_ = parentPath.empty() ? self : parentPath + "/" + self;
+    depth_ = static_cast<std::size_t>(depth);
+    steps_.resize(depth_ + 1);
+    steps_[depth_] = {name ? std::string_view(name->string_value()) : std::string_view(), index};
     if (!object.is_object()) {
         fault("not an object; left out");
         return nullptr;
@@ -422,10 +440,9 @@ void Loader::readChildren(const Members& j, Node* n, int depth) {
         wrong("children", "an array of nodes");
         return;
     }
-    std::string self = path_;
     for (std::size_t i = 0; i < children->size(); ++i)
-        if (Node* c = build((*children)[i], self, i, depth + 1)) n->addChild(c);
-    path_ = self;
+        if (Node* c = build((*children)[i], i, depth + 1)) n->addChild(c);
+    depth_ = static_cast<std::size_t>(depth);
 }
 
 }  // namespace
@@ -533,7 +550,7 @@ Node* buildFromRead(const std::shared_ptr<const ReadLayout>& read, const std::st
     }
     Node* node = nullptr;
     try {
-        node = loader.build(doc["root"], "", 0, 0);
+        node = loader.build(doc["root"], 0, 0);
     } catch (const std::exception& e) {
         // Nothing above is meant to throw; should a library call still do so, the file is refused
         // rather than the game brought down.
