@@ -11,6 +11,7 @@
 
 #include "engine/core/Geometry.h"
 #include "engine/core/Ref.h"
+#include "engine/platform/FileUtils.h"
 
 namespace engine {
 
@@ -59,9 +60,9 @@ private:
     bool opaque_ = false;
 };
 
-// Decoded pictures by file, shared by every screen within a byte budget. A file is checked (size,
-// modification time, inode) on each lookup, so one rewritten during the run is decoded again, never
-// served stale. Main thread.
+// Decoded pictures by file, shared by every screen within a byte budget. A file is checked (its
+// stamp: size, times, inode) on each lookup, so one rewritten during the run is decoded again,
+// never served stale. Main thread.
 class TextureCache {
 public:
     static TextureCache* getInstance();
@@ -98,18 +99,12 @@ private:
     struct Entry {
         RefPtr<Texture> texture;
         std::size_t bytes = 0;
-        long long fileSize = -1;
-        long long fileTime = -1;  // modification time, nanoseconds
-        long long fileInode = -1;
+        FileStamp file;  // of the file decoded
         uint64_t lastUse = 0;
     };
-    std::string resolve(const std::string& file);
     void erase(std::map<std::string, Entry>::iterator it);
     void trim();
     std::map<std::string, Entry> byPath_;
-    std::map<std::string, std::string> pathOf_;  // name asked for -> full path found
-    std::string lookupRoot_;                     // the lookup pathOf_ was found with
-    std::vector<std::string> lookupFolders_;
     std::size_t bytes_ = 0;
     std::size_t budget_ = std::size_t(10) << 20;
     uint64_t uses_ = 0;
