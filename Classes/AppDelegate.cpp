@@ -15,6 +15,8 @@
 #include "engine/platform/Audio.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Probes.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/SceneReader.h"
 
 namespace engine {
 std::unique_ptr<Application> createApplication() { return std::make_unique<AppDelegate>(); }
@@ -35,6 +37,12 @@ void AppDelegate::initGLContextAttrs() {
     attrs.depth = 24;
     attrs.stencil = 8;
     setSurfaceAttributes(attrs);
+}
+
+void AppDelegate::applicationWillLaunch() {
+    // The logo's pictures decode while the window or canvas and the settings store are made.
+    engine::FileUtils::getInstance()->setSearchPaths(contentSearchFolders());
+    engine::TextureCache::getInstance()->prefetch(engine::SceneReader::picturesOf("LogoScene.csb"));
 }
 
 bool AppDelegate::applicationDidFinishLaunching() {

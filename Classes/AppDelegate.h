@@ -7,6 +7,7 @@
 class AppDelegate : public engine::Application {
 public:
     void initGLContextAttrs() override;
+    void applicationWillLaunch() override;
     bool applicationDidFinishLaunching() override;
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;

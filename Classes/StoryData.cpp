@@ -3,6 +3,8 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Json.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/ParseMemo.h"
+#include "engine/ui/ContentCache.h"
 
 namespace {
 
@@ -28,12 +30,13 @@ engine::Json parseArray(const std::string& text, const std::string& name) {
     return checkArray(doc, err, name);
 }
 
-// Reads and parses a file through the lookup (not read again while it is unchanged); false when
-// it is missing, with a log line naming it.
-bool readArray(const char* name, engine::Json& doc) {
+// Reads and parses the file `name` (at `file`: its name or where the lookup found it, "" when it
+// found nothing; not read again while it is unchanged); false when it is missing, with a log line
+// naming it.
+bool readArray(const char* name, const std::string& file, engine::Json& doc) {
     std::string err;
     bool found = false;
-    engine::Json read = engine::Json::parseFile(name, err, found);
+    engine::Json read = file.empty() ? engine::Json() : engine::Json::parseFile(file, err, found);
     if (!found) {
         engine::log("file: \"%s\" not found", name);
         return false;
@@ -42,7 +45,21 @@ bool readArray(const char* name, engine::Json& doc) {
     return true;
 }
 
+// The records of story.json by the stamp of the file they were read from.
+engine::ParseMemo<std::vector<StoryRecord>>& keptRecords() {
+    static auto* memo = [] {
+        engine::addContentRelease([] { keptRecords().clear(); });
+        return new engine::ParseMemo<std::vector<StoryRecord>>();  // process-wide, like the file
+    }();
+    return *memo;
+}
+
 }  // namespace
+
+std::shared_ptr<const StoryData::Records> StoryData::noRecords() {
+    static const auto* none = new std::shared_ptr<const Records>(std::make_shared<const Records>());
+    return *none;
+}
 
 int StoryData::chapterOfFirstScene(int scene) {
     switch (scene) {
@@ -74,17 +91,26 @@ int StoryData::firstSceneOfChapter(int chapter) {
 }
 
 bool StoryData::loadStory() {
+    engine::FileStamp stamp;
+    const std::string path = engine::FileUtils::getInstance()->fullPathForFilename(kStoryFile, stamp);
+    // The same file unchanged since its records were made: one stat, no walk of its document.
+    if (auto kept = keptRecords().findFile(path, stamp)) {
+        records_ = std::move(kept);
+        return true;
+    }
     engine::Json doc;
-    if (!readArray(kStoryFile, doc)) {
-        records_.clear();
+    if (!readArray(kStoryFile, path, doc)) {
+        records_ = noRecords();
         return false;
     }
-    return fillStory(doc);
+    const bool read = fillStory(doc);
+    if (read) keptRecords().putFile(path, stamp, records_);
+    return read;
 }
 
 bool StoryData::loadSubtitles() {
     engine::Json doc;
-    if (!readArray(kSubtitleFile, doc)) {
+    if (!readArray(kSubtitleFile, kSubtitleFile, doc)) {
         titles_.clear();
         return false;
     }
@@ -100,9 +126,10 @@ bool StoryData::parseSubtitles(const std::string& text, const std::string& name)
 }
 
 bool StoryData::fillStory(const engine::Json& doc) {
-    records_.clear();
+    records_ = noRecords();
     if (doc.is_null()) return false;
-    records_.reserve(doc.size());
+    auto records = std::make_shared<Records>();
+    records->reserve(doc.size());
     for (std::size_t i = 0; i < doc.size(); ++i) {
         const engine::Json item = doc[i];
         StoryRecord r;
@@ -110,8 +137,9 @@ bool StoryData::fillStory(const engine::Json& doc) {
         r.no = item["no"].int_value();
         r.msg = item["msg"].string_value();
         r.present = true;
-        records_.push_back(std::move(r));
+        records->push_back(std::move(r));
     }
+    records_ = std::move(records);
     return true;
 }
 
@@ -125,13 +153,13 @@ bool StoryData::fillSubtitles(const engine::Json& doc) {
 
 const StoryRecord& StoryData::record(int position) const {
     if (position < 0 || position >= recordCount()) return kNullRecord;
-    return records_[static_cast<std::size_t>(position)];
+    return (*records_)[static_cast<std::size_t>(position)];
 }
 
 SceneRecords StoryData::recordsOfScene(int scene) const {
     SceneRecords found;
     for (int i = 0; i < recordCount(); ++i) {
-        if (records_[static_cast<std::size_t>(i)].sceneNo != scene) continue;
+        if ((*records_)[static_cast<std::size_t>(i)].sceneNo != scene) continue;
         if (found.first < 0) found.first = i;
         ++found.count;
     }
@@ -142,7 +170,7 @@ ResumePoint StoryData::resumePoint(int scene, int lastPage) const {
     ResumePoint at;
     int next = -1;
     for (int i = 0; i < recordCount(); ++i) {
-        const StoryRecord& r = records_[static_cast<std::size_t>(i)];
+        const StoryRecord& r = (*records_)[static_cast<std::size_t>(i)];
         if (r.sceneNo != scene) continue;
         ++at.pageCount;
         if (next != -1) continue;
@@ -168,7 +196,7 @@ ChapterPages StoryData::chapterPages(int firstScene, bool atLast, int progressSc
     ChapterPages pages;
     pages.page = atLast ? -1 : 0;
     for (int i = 0; i < recordCount(); ++i) {
-        const StoryRecord& r = records_[static_cast<std::size_t>(i)];
+        const StoryRecord& r = (*records_)[static_cast<std::size_t>(i)];
         const bool belongs =
             firstScene == 0 ? r.sceneNo == 0 : (r.sceneNo == firstScene || r.sceneNo == firstScene + 1);
         if (!belongs) continue;

@@ -2,6 +2,7 @@
 // story.json and subtitle.json, read once per screen with positions that can never go out of bounds.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,9 @@ struct ChapterPages {
 };
 
 // The story data of one screen: each screen makes its own, loads what it needs when it is
-// created and keeps it for its lifetime. Nothing is shared or cached between screens.
+// created and keeps it for its lifetime. The page records read from story.json are shared
+// (immutable) with every screen that reads the same file unchanged since, so a screen made again
+// does not walk the whole document again.
 class StoryData {
 public:
     static constexpr const char* kStoryFile = "story.json";
@@ -76,7 +79,7 @@ public:
 
     // --- Page records, by 0-based position in story.json ---
 
-    int recordCount() const { return static_cast<int>(records_.size()); }
+    int recordCount() const { return static_cast<int>(records_->size()); }
     // The record at `position`; the null record (not present, scene -1, empty text) for any
     // position outside the file, negative ones included. The reference stays valid until the
     // story is loaded again or this object is destroyed.
@@ -105,6 +108,8 @@ private:
     bool fillStory(const engine::Json& doc);
     bool fillSubtitles(const engine::Json& doc);
 
-    std::vector<StoryRecord> records_;
+    using Records = std::vector<StoryRecord>;
+    static std::shared_ptr<const Records> noRecords();
+    std::shared_ptr<const Records> records_ = noRecords();  // never null
     std::vector<std::string> titles_;
 };

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,15 @@ double runTimed(const std::vector<std::string>& argv, const std::vector<std::str
     const auto t0 = std::chrono::steady_clock::now();
     if (!waitOk(startProcess(argv, extraEnv))) return -1.0;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+long runPeakKiB(const std::vector<std::string>& argv) {
+    const pid_t pid = startProcess(argv);
+    int status = 0;
+    rusage use{};
+    if (pid <= 0 || wait4(pid, &status, 0, &use) != pid) return -1;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return use.ru_maxrss;
 }
 
 namespace {

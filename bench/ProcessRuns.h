@@ -16,6 +16,9 @@ pid_t startProcess(const std::vector<std::string>& argv, const std::vector<std::
 bool waitOk(pid_t pid);
 // Runs it to its end: seconds of wall time, or a negative number when it failed.
 double runTimed(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {});
+// Runs it to its end: its peak resident memory in KiB (the kernel's count at its exit), or a
+// negative number when it failed.
+long runPeakKiB(const std::vector<std::string>& argv);
 
 struct ProcessUse {
     double cpuSeconds = 0;  // user + system, all threads

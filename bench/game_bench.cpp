@@ -199,7 +199,9 @@ std::size_t readWithPosix(const std::vector<std::string>& paths) {
 }
 
 // Warm (the screen was shown before) against reading its four files with plain POSIX reads, and
-// with the engine's own reads, in turns so noise hits all alike; "ratio" is against POSIX.
+// with the engine's own reads, in turns so noise hits all alike. Two figures against POSIX:
+// "engine_read_ratio", the engine's reads of the same files by name, and "create_ratio", the
+// whole warm creation.
 void BM_MainScreenRatio(benchmark::State& state) {
     using clock = std::chrono::steady_clock;
     World w;
@@ -227,7 +229,8 @@ void BM_MainScreenRatio(benchmark::State& state) {
     state.counters["create_us"] = createSeconds / n * 1e6;
     state.counters["engine_read_us"] = readSeconds / n * 1e6;
     state.counters["posix_read_us"] = posixSeconds / n * 1e6;
-    state.counters["ratio"] = posixSeconds > 0 ? createSeconds / posixSeconds : 0;
+    state.counters["engine_read_ratio"] = posixSeconds > 0 ? readSeconds / posixSeconds : 0;
+    state.counters["create_ratio"] = posixSeconds > 0 ? createSeconds / posixSeconds : 0;
 }
 BENCHMARK(BM_MainScreenRatio)->Unit(benchmark::kMicrosecond);
 

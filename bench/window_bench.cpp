@@ -109,4 +109,48 @@ void BM_StillWindow(benchmark::State& state) {
 // gives the medians.
 BENCHMARK(BM_StillWindow)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
+// The collection screen in a window for a while (60 s for the figure; VELUMINE_BENCH_SECONDS
+// sets it, and the test command's smoke run keeps the default short): a full field, the
+// player's finger sweeps it and all 30 hearts fly to the counter; back to the main screen, and
+// in again a quarter of an hour later to a full field. The figure is the whole process's peak
+// resident memory, without the JVM.
+std::string collectionScript(int seconds) {
+    std::string script = "set story_scene int 3\nset tutorial_step1 bool 1\nwait 3.2\ntap Panel_ui/btn_get\nwait 0.6\n";
+    constexpr double kVisit = 4.1;  // seconds a round takes: sweep, flight, back, in again
+    for (double t = 0; t < seconds; t += kVisit) {
+        script += "touch down 40 240\n";
+        for (int y = 240; y <= 970; y += 40)
+            for (int x = 40; x <= 580; x += 60)
+                script += "touch move " + std::to_string(x) + " " + std::to_string(y) + "\n";
+        script += "touch up 600 1000\nwait 2.5\nkey escape\nwait 1\nclock +900\ntap Panel_ui/btn_get\nwait 0.6\n";
+    }
+    return script;
+}
+
+void BM_CollectionScreenPeakMemory(benchmark::State& state) {
+    if (!haveDisplay(state)) return;
+    const char* asked = std::getenv("VELUMINE_BENCH_SECONDS");
+    const int seconds = asked && std::atoi(asked) > 0 ? std::atoi(asked) : 6;
+    const std::string dir = bench::makeTempDir();
+    const std::string script = dir + "/collect.vscript";
+    if (dir.empty() || !bench::writeFile(script, collectionScript(seconds))) {
+        state.SkipWithError("cannot write the script");
+        return;
+    }
+    std::vector<double> peak;
+    for (auto _ : state) {
+        const long kib =
+            bench::runPeakKiB({bench::launcherPath(), "--no-java", "--data", dir + "/data", "--script", script});
+        if (kib < 0) {
+            state.SkipWithError("the launcher failed");
+            break;
+        }
+        peak.push_back(double(kib) / 1024.0);
+    }
+    bench::removeTree(dir);
+    state.counters["seconds"] = seconds;
+    state.counters["peak_MiB"] = bench::median(peak);
+}
+BENCHMARK(BM_CollectionScreenPeakMemory)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
 }  // namespace

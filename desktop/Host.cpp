@@ -86,7 +86,9 @@ void Host::setUpServices() {
         if (mkdtemp(tmpl.data())) tempDataDir_ = data = tmpl;
     }
     if (data.empty()) data = defaultDataDir();
-    files->setWritablePath(data);
+    files->setWritablePath(data, !tempDataDir_.empty());
+    // Outside the data folder, so a headless run's throwaway folder does not lose them.
+    files->setCachePath(defaultCacheDir());
     if (!options_.headless) startLogFile();
     mute_ = std::make_unique<MuteSetting>(writablePath() + kMuteFile);
 
@@ -164,6 +166,7 @@ bool Host::start(std::string& error) {
     auto* director = engine::Director::getInstance();
     setUpServices();
     app_->initGLContextAttrs();
+    app_->applicationWillLaunch();
 
     engine::Size size = options_.headless ? engine::Size{kHeadlessWidth, kHeadlessHeight}
                                           : engine::Size{kWindowWidth, kWindowHeight};

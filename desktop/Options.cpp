@@ -301,4 +301,10 @@ std::string defaultDataDir() {
     return (fs::temp_directory_path() / "velumine").string();
 }
 
+std::string defaultCacheDir() {
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) return (fs::path(xdg) / "velumine").string();
+    if (const char* home = std::getenv("HOME"); home && *home) return (fs::path(home) / ".cache" / "velumine").string();
+    return {};
+}
+
 }  // namespace desktop

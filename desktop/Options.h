@@ -52,5 +52,8 @@ std::string defaultContentRoot();
 std::string defaultJavaClassPath();
 // The player's writable folder: $XDG_DATA_HOME/velumine or ~/.local/share/velumine.
 std::string defaultDataDir();
+// Memos that can be made again: $XDG_CACHE_HOME/velumine or ~/.cache/velumine ("" without either,
+// which means the writable folder).
+std::string defaultCacheDir();
 
 }  // namespace desktop

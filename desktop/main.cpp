@@ -1,4 +1,6 @@
 // velumine: plays the game in a window, or headless from a script (see --help).
+#include <malloc.h>
+
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -10,6 +12,10 @@
 #include "engine/platform/Log.h"
 
 int main(int argc, char** argv) {
+    // One heap for every thread: the few threads here allocate seldom, and a heap of their own
+    // would keep the pictures the decoding workers made (and the main thread let go) apart from
+    // the main thread's, some megabytes more at the peak.
+    mallopt(M_ARENA_MAX, 1);
     desktop::Options options;
     std::string error;
     switch (desktop::parseOptions(argc, argv, options, error)) {

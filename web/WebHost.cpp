@@ -133,6 +133,7 @@ bool WebHost::start(std::string& error) {
     }
     setUpServices();
     app_->initGLContextAttrs();
+    app_->applicationWillLaunch();
 
     // The page sized the drawing buffer for its element; a script draws at the headless size.
     canvas_ = engine::Canvas::createWindow("Velumine", {kScriptWidth, kScriptHeight});

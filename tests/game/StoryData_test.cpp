@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "Harness.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/ui/ContentCache.h"
 
 namespace {
 
@@ -314,6 +317,41 @@ TEST_F(StoryDataFiles, AStrayByteCostsAtMostItsOwnMessage) {
         ++damaged;
     }
     EXPECT_GT(damaged, 10);
+}
+
+// The shipped story, long unchanged, is read once and its records shared by the screens after;
+// another file at another place (a copy with other pages) is read for what it says, and records
+// a screen holds outlive the caches being let go.
+TEST_F(StoryDataFiles, RecordsKeptForAnUnchangedFileAreTheFilesOwn) {
+    useShippedContent();
+    const std::string text = engine::FileUtils::getInstance()->getStringFromFile("story.json");
+    StoryData fresh;
+    ASSERT_TRUE(fresh.parseStory(text));
+    StoryData first, again;
+    ASSERT_TRUE(first.loadStory());
+    ASSERT_TRUE(again.loadStory());
+    ASSERT_EQ(again.recordCount(), fresh.recordCount());
+    for (int i = 0; i < fresh.recordCount(); ++i) {
+        EXPECT_EQ(again.record(i).msg, fresh.record(i).msg) << "record " << i;
+        EXPECT_EQ(again.record(i).no, fresh.record(i).no) << "record " << i;
+    }
+
+    const std::string copy = dataDir() + "copy";
+    std::filesystem::create_directories(copy + "/res/json");
+    std::ofstream(copy + "/res/json/story.json") << R"([{"scene_no": 1, "no": 1, "msg": "copied"}])";
+    useContent(copy, {"res/json"});
+    StoryData other;
+    ASSERT_TRUE(other.loadStory());
+    ASSERT_EQ(other.recordCount(), 1);
+    EXPECT_EQ(other.record(0).msg, "copied");
+
+    engine::releaseAllContent();
+    EXPECT_EQ(first.recordCount(), fresh.recordCount());
+    EXPECT_EQ(first.record(0).msg, fresh.record(0).msg);
+    useShippedContent();
+    StoryData afterRelease;
+    ASSERT_TRUE(afterRelease.loadStory());
+    EXPECT_EQ(afterRelease.recordCount(), fresh.recordCount());
 }
 
 }  // namespace

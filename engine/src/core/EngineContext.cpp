@@ -7,6 +7,7 @@
 #include "engine/platform/Clock.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Random.h"
+#include "engine/platform/StoreBackend.h"
 #include "engine/platform/UserDefault.h"
 
 namespace engine {
@@ -23,8 +24,9 @@ EngineContext::~EngineContext() {
 
 UserDefault& EngineContext::getUserDefault() {
     if (!settings_) {
-        std::string dir = FileUtils::getInstance()->getWritablePath();
-        settings_ = std::make_unique<UserDefault>(dir + "settings.db");
+        FileUtils* files = FileUtils::getInstance();
+        settings_ = std::make_unique<UserDefault>(
+            makeStoreBackend(files->getWritablePath() + "settings.db", !files->isWritablePathScratch()));
     }
     return *settings_;
 }

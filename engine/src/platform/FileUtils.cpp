@@ -37,11 +37,13 @@ void FileUtils::setContentRoot(const std::string& dir) {
     fs::path absolute = fs::absolute(dir, ec);
     std::lock_guard<std::mutex> lock(mutex_);
     root_ = ec ? dir : absolute.lexically_normal().string();
+    found_.clear();
 }
 
 void FileUtils::setSearchPaths(const std::vector<std::string>& folders) {
     std::lock_guard<std::mutex> lock(mutex_);
     search_ = folders;
+    found_.clear();
 }
 
 namespace {
@@ -63,8 +65,6 @@ void join(std::string& out, const std::string& dir, const std::string& name) {
 
 }  // namespace
 
-// Plain strings and one stat per folder tried: every picture, layout and data file of a screen is
-// looked up here each time the screen is made.
 std::string FileUtils::fullPathForFilename(const std::string& name) const {
     FileStamp stamp;
     return fullPathForFilename(name, stamp);
@@ -77,16 +77,44 @@ std::string FileUtils::fullPathForFilename(const std::string& name, FileStamp& s
         stamp = stampOf(name);
         return stamp.exists() ? name : std::string();
     }
+    // Where the name was found before, if the file is still there: one stat, not one per folder.
+    std::string path = remembered(name);
+    if (!path.empty()) {
+        if ((stamp = stampOf(path)).exists()) return path;
+        forget(name);
+    }
+    return search(name, stamp);
+}
+
+std::string FileUtils::remembered(const std::string& name) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = found_.find(name);
+    return it == found_.end() ? std::string() : it->second;
+}
+
+void FileUtils::forget(const std::string& name) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    found_.erase(name);
+}
+
+// Plain strings and one stat per folder tried, until the name is found; what is found is kept,
+// what is not found is looked for again next time (it may be added meanwhile).
+std::string FileUtils::search(const std::string& name, FileStamp& stamp) const {
     std::lock_guard<std::mutex> lock(mutex_);
     std::string dir, candidate;
+    auto found = [&](std::string path) {
+        if (found_.size() >= kMostRemembered) found_.clear();
+        found_[name] = path;
+        return path;
+    };
     for (const auto& folder : search_) {
         if (!folder.empty() && folder[0] == '/') dir = folder;
         else join(dir, root_, folder);
         join(candidate, dir, name);
-        if ((stamp = stampOf(candidate)).exists()) return normal(candidate);
+        if ((stamp = stampOf(candidate)).exists()) return found(normal(candidate));
     }
     join(candidate, root_, name);
-    if ((stamp = stampOf(candidate)).exists()) return normal(candidate);
+    if ((stamp = stampOf(candidate)).exists()) return found(normal(candidate));
     return {};
 }
 
@@ -94,49 +122,76 @@ bool FileUtils::isFileExist(const std::string& name) const { return !fullPathFor
 
 namespace {
 
-// The whole regular file at `path` into `out` with plain reads: its size from fstat, then reads
-// until the end (a file that grew meanwhile is read to its new end). False, with a log line, when
-// it cannot be opened or read, or is not a regular file. A missing file is logged as not found.
+enum class Read { Done, Missing, Failed };
+
+// The whole regular file at `path` into `out` with plain reads, sized by fstat with one byte to
+// spare: a read that stops short of the spare byte at the size fstat gave is the end, with no
+// further read to see it; a file that grew meanwhile is read to its new end, and one whose size
+// says nothing (the kernel's) until a read gives nothing more. Missing (nothing logged) when there
+// is no regular file at `path`; Failed, with a log line, when it cannot be opened or read.
 template <class Bytes>
-bool readWhole(const std::string& path, const std::string& name, Bytes& out) {
+Read readWhole(const std::string& path, Bytes& out) {
     out.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) log("file: \"%s\" not found", name.c_str());
-        else log("file: \"%s\" cannot be opened: %s", path.c_str(), std::strerror(errno));
-        return false;
+        if (errno == ENOENT || errno == ENOTDIR) return Read::Missing;
+        log("file: \"%s\" cannot be opened: %s", path.c_str(), std::strerror(errno));
+        return Read::Failed;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        log("file: \"%s\" not found", name.c_str());
-        return false;
+        return Read::Missing;
     }
-    std::size_t size = static_cast<std::size_t>(st.st_size), got = 0;
-    out.resize(size);
+    const std::size_t expected = static_cast<std::size_t>(st.st_size);
+    std::size_t room = expected + 1, got = 0;
+    out.resize(room);
     for (;;) {
-        if (got == size) {
-            // Asked for one byte more than fstat said: usually the end, else the file grew.
-            size += size / 2 + 4096;
-            out.resize(size);
+        if (got == room) {
+            room += room / 2 + 4096;
+            out.resize(room);
         }
-        const ssize_t n = ::read(fd, reinterpret_cast<char*>(out.data()) + got, size - got);
+        const ssize_t n = ::read(fd, reinterpret_cast<char*>(out.data()) + got, room - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             log("file: \"%s\" cannot be read: %s", path.c_str(), std::strerror(errno));
             ::close(fd);
             out.clear();
-            return false;
+            return Read::Failed;
         }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
+        if (got == expected && expected > 0 && got < room) break;  // short of the spare byte: the end
     }
     ::close(fd);
     out.resize(got);
-    return true;
+    return Read::Done;
 }
 
 }  // namespace
+
+template <class Bytes>
+bool FileUtils::readNamed(const std::string& name, Bytes& out) const {
+    out.clear();
+    // An absolute name is opened as it is (the open tells whether it is there). Another is read
+    // where it was found before; gone from there, it is looked up again.
+    if (!name.empty() && name[0] != '/') {
+        const std::string known = remembered(name);
+        if (!known.empty()) {
+            const Read r = readWhole(known, out);
+            if (r != Read::Missing) return r == Read::Done;
+            forget(name);
+        }
+    }
+    std::string path = name;
+    if (!name.empty() && name[0] != '/') {
+        FileStamp stamp;
+        path = search(name, stamp);
+    }
+    const Read r = path.empty() ? Read::Missing : readWhole(path, out);
+    if (r == Read::Missing) log("file: \"%s\" not found", name.c_str());
+    return r == Read::Done;
+}
 
 FileStamp FileUtils::stampOf(const std::string& path) {
     FileStamp stamp;
@@ -156,35 +211,53 @@ FileStamp FileUtils::stampOf(const std::string& path) {
 }
 
 bool FileUtils::getDataFromFile(const std::string& name, std::vector<uint8_t>& out) const {
-    out.clear();
-    // An absolute name is opened as it is (the open tells whether it is there); others are looked up.
-    const std::string path = !name.empty() && name[0] == '/' ? name : fullPathForFilename(name);
-    if (path.empty()) {
-        log("file: \"%s\" not found", name.c_str());
-        return false;
-    }
-    return readWhole(path, name, out);
+    return readNamed(name, out);
 }
 
 std::string FileUtils::getStringFromFile(const std::string& name) const {
-    const std::string path = !name.empty() && name[0] == '/' ? name : fullPathForFilename(name);
-    if (path.empty()) {
-        log("file: \"%s\" not found", name.c_str());
-        return {};
-    }
     std::string text;
-    readWhole(path, name, text);
+    readNamed(name, text);
     return text;
 }
 
-void FileUtils::setWritablePath(const std::string& dir) {
+namespace {
+
+// `dir` ending in '/', created; "" stays "".
+std::string makeFolder(const std::string& dir, const char* what) {
     std::string d = dir;
     if (!d.empty() && d.back() != '/') d += '/';
     std::error_code ec;
     if (!d.empty()) fs::create_directories(d, ec);
-    if (ec) log("file: cannot create the writable folder \"%s\": %s", d.c_str(), ec.message().c_str());
+    if (ec) log("file: cannot create the %s folder \"%s\": %s", what, d.c_str(), ec.message().c_str());
+    return d;
+}
+
+}  // namespace
+
+void FileUtils::setWritablePath(const std::string& dir, bool scratch) {
+    std::string d = makeFolder(dir, "writable");
     std::lock_guard<std::mutex> lock(mutex_);
     writable_ = d;
+    scratch_ = scratch && !d.empty();
+}
+
+bool FileUtils::isWritablePathScratch() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return scratch_;
+}
+
+void FileUtils::setCachePath(const std::string& dir) {
+    std::string d = makeFolder(dir, "cache");
+    std::lock_guard<std::mutex> lock(mutex_);
+    cache_ = d;
+}
+
+std::string FileUtils::getCachePath() const {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!cache_.empty()) return cache_;
+    }
+    return getWritablePath();
 }
 
 std::string FileUtils::getWritablePath() const {

@@ -99,6 +99,16 @@ std::vector<std::string> Json::keys() const {
     return out;
 }
 
+std::vector<std::pair<std::string_view, Json>> Json::entries() const {
+    std::vector<std::pair<std::string_view, Json>> out;
+    if (!node_ || !tree(node_)->is_object()) return out;
+    const Tree& t = *tree(node_);
+    out.reserve(t.size());
+    for (auto it = t.begin(); it != t.end(); ++it)
+        out.emplace_back(std::string_view(it.key()), Json(std::shared_ptr<const void>(node_, &it.value())));
+    return out;
+}
+
 std::string Json::dump() const {
     if (!node_) return "null";
     return tree(node_)->dump(-1, ' ', false, Tree::error_handler_t::replace);

@@ -212,19 +212,24 @@ bool parseParticleConfig(const std::string& text, const std::string& fileName, P
 
 namespace {
 
-// A description read again with the same bytes is not parsed again. Its log lines (faults in the
-// file) are kept with it and said again each time, as a fresh parse would say them.
+// A description read again with the same bytes, or from the same file unchanged, is not parsed
+// again. Its log lines (faults in the file) are kept with it.
 struct KeptConfig {
     ParticleConfig config;
     bool valid = false;
     std::vector<std::string> lines;
 };
 
-bool parseKept(const std::string& text, const std::string& fileName, ParticleConfig& out) {
+ParseMemo<KeptConfig>& keptConfigs() {
     static auto* memo = new ParseMemo<KeptConfig>(std::size_t(256) << 10);  // process-wide, like the files
-    // The file's name is in the log lines, so it is part of what is kept by.
+    return *memo;
+}
+
+// The description in `text`, parsed once for these bytes under this name (the name is in the log
+// lines, so it is part of what is kept by).
+std::shared_ptr<const KeptConfig> parseKept(const std::string& text, const std::string& fileName) {
     const std::string key = fileName + '\0' + text;
-    std::shared_ptr<const KeptConfig> kept = memo->find(key);
+    std::shared_ptr<const KeptConfig> kept = keptConfigs().find(key);
     if (!kept) {
         auto fresh = std::make_shared<KeptConfig>();
         {
@@ -233,11 +238,9 @@ bool parseKept(const std::string& text, const std::string& fileName, ParticleCon
             fresh->lines = capture.take();
         }
         kept = fresh;
-        memo->put(key, kept);
+        keptConfigs().put(key, kept);
     }
-    for (const std::string& line : kept->lines) log("%s", line.c_str());
-    out = kept->config;
-    return kept->valid;
+    return kept;
 }
 
 }  // namespace
@@ -246,17 +249,31 @@ bool parseKept(const std::string& text, const std::string& fileName, ParticleCon
 
 ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
     FileUtils* files = FileUtils::getInstance();
-    const std::string path = files->fullPathForFilename(plistFile);
+    FileStamp stamp;
+    const std::string path = files->fullPathForFilename(plistFile, stamp);
     ParticleConfig config;
     bool valid = false;
     if (path.empty()) {
         log("particles: description \"%s\" not found; the emitter stays empty", plistFile.c_str());
     } else {
-        std::string text = files->getStringFromFile(path);
-        if (text.empty())
-            log("particles: description \"%s\" is empty; the emitter stays empty", plistFile.c_str());
-        else
-            valid = parseKept(text, plistFile, config);
+        // The same file unchanged since it was parsed under this name: one stat, no read.
+        const std::string fileKey = path + '\0' + plistFile;
+        std::shared_ptr<const KeptConfig> kept = keptConfigs().findFile(fileKey, stamp);
+        if (!kept) {
+            std::string text = files->getStringFromFile(path);
+            if (text.empty()) {
+                log("particles: description \"%s\" is empty; the emitter stays empty", plistFile.c_str());
+            } else {
+                kept = parseKept(text, plistFile);
+                keptConfigs().putFile(fileKey, stamp, kept);
+            }
+        }
+        if (kept) {
+            // Its faults are said again each time, as a fresh parse would say them.
+            for (const std::string& line : kept->lines) log("%s", line.c_str());
+            config = kept->config;
+            valid = kept->valid;
+        }
     }
     if (valid && !config.textureFile.empty()) {
         // A picture beside the description wins over one found through the search folders.
@@ -270,6 +287,8 @@ ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
     if (p) p->initWithConfig(valid ? config : ParticleConfig{}, valid);
     return p;
 }
+
+void ParticleSystem::releaseKeptDescriptions() { keptConfigs().clear(); }
 
 ParticleSystem* ParticleSystem::createWithConfig(const ParticleConfig& config) {
     ParticleSystem* p = createWithInit<ParticleSystem>();

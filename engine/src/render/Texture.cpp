@@ -1,12 +1,12 @@
 #include "engine/render/Texture.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <optional>
 
 #include "ImageCodec.h"
+#include "PicturePrefetch.h"
 #include "engine/core/Renderer.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
@@ -127,57 +127,19 @@ void Texture::releaseDecodedPixels() {
     if (!encoded_.empty()) std::vector<uint8_t>().swap(pixels_);
 }
 
+TextureCache::TextureCache() : prefetch_(std::make_unique<PicturePrefetch>()) {}
+
+TextureCache::~TextureCache() = default;
+
 TextureCache* TextureCache::getInstance() {
     static TextureCache* cache = new TextureCache();  // process-wide, like the files it caches
     return cache;
 }
 
-namespace {
-
-// What tells one version of a file from the next: its size, modification time (ns) and inode (a
-// file replaced by a rename is a new inode even when time stamps are too coarse to differ).
-struct PictureStamp {
-    long long size = -1, time = -1, inode = -1;
-    bool operator==(const PictureStamp&) const = default;
-};
-
-PictureStamp pictureStampOf(const std::string& path) {
-    PictureStamp stamp;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return stamp;
-    stamp.size = static_cast<long long>(st.st_size);
-    stamp.time = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    stamp.inode = static_cast<long long>(st.st_ino);
-    return stamp;
-}
-
-}  // namespace
-
-std::string TextureCache::resolve(const std::string& file) {
-    FileUtils* files = FileUtils::getInstance();
-    // Names are looked up once per set of search folders: a name is asked for again each time a
-    // screen is made, and the search tries a folder after another. (The stamp below still checks
-    // the file itself every time.)
-    if (lookupRoot_ != files->getContentRoot() || lookupFolders_ != files->getSearchPaths()) {
-        pathOf_.clear();
-        lookupRoot_ = files->getContentRoot();
-        lookupFolders_ = files->getSearchPaths();
-    }
-    auto known = pathOf_.find(file);
-    if (known != pathOf_.end()) return known->second;
-    std::string path = files->fullPathForFilename(file);
-    if (!path.empty()) pathOf_.emplace(file, path);
-    return path;
-}
-
 Texture* TextureCache::addImage(const std::string& file) {
-    std::string path = resolve(file);
-    PictureStamp stamp = pictureStampOf(path);
-    if (!path.empty() && stamp.size < 0) {
-        pathOf_.erase(file);  // gone from where it was found: look again
-        path = resolve(file);
-        stamp = pictureStampOf(path);
-    }
+    // One stat: the lookup keeps where the name was found, and checks the file there each time.
+    FileStamp stamp;
+    const std::string path = FileUtils::getInstance()->fullPathForFilename(file, stamp);
     if (path.empty()) {
         // Asked for again and again (a heart every few seconds): named once.
         if (reportedMissing_.insert(file).second) log("texture: image \"%s\" not found", file.c_str());
@@ -185,30 +147,35 @@ Texture* TextureCache::addImage(const std::string& file) {
     }
     auto it = byPath_.find(path);
     if (it != byPath_.end()) {
-        if (it->second.fileSize == stamp.size && it->second.fileTime == stamp.time &&
-            it->second.fileInode == stamp.inode) {
+        if (it->second.file.sameFile(stamp)) {
             it->second.lastUse = ++uses_;
             return it->second.texture.get();
         }
         // Rewritten since it was decoded: nodes showing the old picture keep it; lookups get the new.
         erase(it);
     }
-    std::vector<uint8_t> bytes;
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgba;
-    std::string why = "cannot be read";
-    if (!FileUtils::getInstance()->getDataFromFile(path, bytes) || !decodeImage(bytes, w, h, rgba, &why)) {
+    // Decoded ahead when that was asked for and the file is still the one read, else here.
+    std::optional<DecodedPicture> ahead = prefetch_->take(path);
+    DecodedPicture picture;
+    if (ahead && ahead->ok && ahead->fileSize == stamp.size && ahead->fileTime == stamp.modified &&
+        ahead->fileInode == static_cast<long long>(stamp.inode)) {
+        picture = std::move(*ahead);
+    } else {
+        picture.why = "cannot be read";
+        picture.ok = FileUtils::getInstance()->getDataFromFile(path, picture.encoded) &&
+                     decodeImage(picture.encoded, picture.width, picture.height, picture.rgba, &picture.why);
+    }
+    if (!picture.ok) {
         if (reportedMissing_.insert(path).second)
-            log("texture: image \"%s\" cannot be decoded: %s", path.c_str(), why.c_str());
+            log("texture: image \"%s\" cannot be decoded: %s", path.c_str(), picture.why.c_str());
         return nullptr;
     }
-    Texture* t = Texture::createDecoded(std::move(bytes), w, h, std::move(rgba));
+    const int w = picture.width, h = picture.height;
+    Texture* t = Texture::createDecoded(std::move(picture.encoded), w, h, std::move(picture.rgba));
     Entry entry;
     entry.texture = t;
     entry.bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
-    entry.fileSize = stamp.size;
-    entry.fileTime = stamp.time;
-    entry.fileInode = stamp.inode;
+    entry.file = stamp;
     entry.lastUse = ++uses_;
     bytes_ += entry.bytes;
     byPath_[path] = std::move(entry);
@@ -252,9 +219,19 @@ void TextureCache::removeUnused() {
     }
 }
 
+void TextureCache::prefetch(const std::vector<std::string>& files) {
+    std::vector<std::string> paths;
+    for (const std::string& file : files) {
+        // Already held: the lookup checks it is still that file when it is asked for.
+        std::string path = FileUtils::getInstance()->fullPathForFilename(file);
+        if (!path.empty() && byPath_.count(path) == 0) paths.push_back(std::move(path));
+    }
+    prefetch_->start(paths);
+}
+
 void TextureCache::removeAll() {
+    prefetch_->cancelAll();
     byPath_.clear();
-    pathOf_.clear();
     reportedMissing_.clear();
     bytes_ = 0;
 }

@@ -11,6 +11,7 @@
 
 #include "engine/core/Node.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Json.h"
 #include "engine/platform/Log.h"
@@ -70,6 +71,24 @@ bool knownProperty(Kind k, std::string_view key) {
     return false;
 }
 
+// A node object's members, taken in one walk of the object: each property read below finds its
+// member among these few instead of looking it up in the document again. None for what is not an
+// object.
+class Members {
+public:
+    explicit Members(const json& j) : entries_(j.entries()) {}
+    // The member named `key` (whatever its value, null included); nothing when it is absent.
+    std::optional<json> find(std::string_view key) const {
+        for (const auto& [name, value] : entries_)
+            if (name == key) return value;
+        return std::nullopt;
+    }
+    const std::vector<std::pair<std::string_view, json>>& all() const { return entries_; }
+
+private:
+    std::vector<std::pair<std::string_view, json>> entries_;  // in name order
+};
+
 class Loader {
 public:
     explicit Loader(std::string file) : file_(std::move(file)) {}
@@ -83,7 +102,8 @@ public:
         log("scene file \"%s\": %s", file_.c_str(), buf);
     }
 
-    Node* build(const json& j, const std::string& parentPath, std::size_t index, int depth);
+    // The node `object`, child `index` of its parent, `depth` levels below the root (0).
+    Node* build(const json& object, std::size_t index, int depth);
 
 private:
     void fault(const char* format, ...) __attribute__((format(printf, 2, 3))) {
@@ -92,15 +112,12 @@ private:
         va_start(args, format);
         std::vsnprintf(buf, sizeof buf, format, args);
         va_end(args);
-        log("scene file \"%s\": node \"%s\": %s", file_.c_str(), path_.c_str(), buf);
+        log("scene file \"%s\": node \"%s\": %s", file_.c_str(), path().c_str(), buf);
     }
 
     // Each reader returns false when the property is absent (silently) or of the wrong shape (with a
     // log line); `out` is only written on success.
-    static std::optional<json> member(const json& j, const char* key) {
-        if (!j.has(key)) return std::nullopt;
-        return j[key];
-    }
+    static std::optional<json> member(const Members& j, const char* key) { return j.find(key); }
     static bool number(const json& v, float& out) {
         if (!v.is_number()) return false;
         double d = v.number_value();
@@ -118,27 +135,27 @@ private:
         out = static_cast<long>(d);
         return true;
     }
-    bool readBool(const json& j, const char* key, bool& out) {
+    bool readBool(const Members& j, const char* key, bool& out) {
         const auto v = member(j, key);
         if (!v) return false;
         if (!v->is_bool()) return wrong(key, "true or false");
         out = v->bool_value();
         return true;
     }
-    bool readString(const json& j, const char* key, std::string& out) {
+    bool readString(const Members& j, const char* key, std::string& out) {
         const auto v = member(j, key);
         if (!v) return false;
         if (!v->is_string()) return wrong(key, "a string");
         out = v->string_value();
         return true;
     }
-    bool readInt(const json& j, const char* key, long lo, long hi, long& out, const char* shape) {
+    bool readInt(const Members& j, const char* key, long lo, long hi, long& out, const char* shape) {
         const auto v = member(j, key);
         if (!v) return false;
         if (!integer(*v, lo, hi, out)) return wrong(key, shape);
         return true;
     }
-    bool readNumber(const json& j, const char* key, float& out, bool positive) {
+    bool readNumber(const Members& j, const char* key, float& out, bool positive) {
         const auto v = member(j, key);
         if (!v) return false;
         float f = 0.f;
@@ -146,7 +163,7 @@ private:
         out = f;
         return true;
     }
-    bool readPair(const json& j, const char* key, float& a, float& b, bool nonNegative) {
+    bool readPair(const Members& j, const char* key, float& a, float& b, bool nonNegative) {
         const auto v = member(j, key);
         if (!v) return false;
         float x = 0.f, y = 0.f;
@@ -157,7 +174,7 @@ private:
         b = y;
         return true;
     }
-    bool readScale(const json& j, float& sx, float& sy) {
+    bool readScale(const Members& j, float& sx, float& sy) {
         const auto v = member(j, "scale");
         if (!v) return false;
         float s = 0.f;
@@ -168,7 +185,7 @@ private:
         if (v->is_array()) return readPair(j, "scale", sx, sy, false);
         return wrong("scale", "a number or [sx, sy]");
     }
-    bool readColor(const json& j, const char* key, Color4B& out) {
+    bool readColor(const Members& j, const char* key, Color4B& out) {
         const auto v = member(j, key);
         if (!v) return false;
         if (!v->is_array() || (v->size() != 3 && v->size() != 4)) return wrong(key, "[r, g, b] or [r, g, b, a] of 0-255");
@@ -179,7 +196,7 @@ private:
         return true;
     }
     template <class E>
-    bool readEnum(const json& j, const char* key, std::initializer_list<std::pair<std::string_view, E>> names, E& out,
+    bool readEnum(const Members& j, const char* key, std::initializer_list<std::pair<std::string_view, E>> names, E& out,
                   const char* shape) {
         std::string s;
         if (!readString(j, key, s)) return false;
@@ -190,7 +207,7 @@ private:
             }
         return wrong(key, shape);
     }
-    bool readKeys(const json& j, std::vector<Key>& out) {
+    bool readKeys(const Members& j, std::vector<Key>& out) {
         const auto v = member(j, "keys");
         if (!v) return false;
         const char* shape = "an array of \"back\" and \"go\"";
@@ -210,23 +227,42 @@ private:
         return false;
     }
 
-    void readSprite(const json& j, Sprite* s);
-    void readButton(const json& j, Button* b);
-    void readText(const json& j, Text* t);
-    void readImageView(const json& j, ImageView* v);
-    void readPanel(const json& j, Layout* p);
-    void readCommon(const json& j, Node* n, Kind kind);
-    void readChildren(const json& j, Node* n, int depth);
+    void readSprite(const Members& j, Sprite* s);
+    void readButton(const Members& j, Button* b);
+    void readText(const Members& j, Text* t);
+    void readImageView(const Members& j, ImageView* v);
+    void readPanel(const Members& j, Layout* p);
+    void readCommon(const Members& j, Node* n, Kind kind);
+    void readChildren(const Members& j, Node* n, int depth);
 
     std::string file_;
-    std::string path_;  // the node being read, as names from the root ("#2" for an unnamed child)
+    // The node being read as names from the root ("#2" for an unnamed child); made only for a
+    // log line, from the steps down to it.
+    std::string path() const {
+        std::string out;
+        for (std::size_t i = 0; i <= depth_ && i < steps_.size(); ++i) {
+            if (i > 0) out += '/';
+            if (!steps_[i].name.empty()) out += steps_[i].name;
+            else if (i == 0) out += "root";
+            else out += "#" + std::to_string(steps_[i].index);
+        }
+        return out;
+    }
+    struct Step {
+        std::string_view name;  // the node's own name (in the document), empty when it has none
+        std::size_t index;      // its place among its parent's children
+    };
+    std::vector<Step> steps_;  // the node being read and its ancestors, from the root
+    std::size_t depth_ = 0;    // the node being read is steps_[depth_]
 };
 
-Node* Loader::build(const json& j, const std::string& parentPath, std::size_t index, int depth) {
-    std::string self = parentPath.empty() ? "root" : "#" + std::to_string(index);
-    if (!j["name"].string_value().empty()) self = j["name"].string_value();
-    path_ = parentPath.empty() ? self : parentPath + "/" + self;
-    if (!j.is_object()) {
+Node* Loader::build(const json& object, std::size_t index, int depth) {
+    const Members j(object);
+    const std::optional<json> name = j.find("name"), type = j.find("type");
+    depth_ = static_cast<std::size_t>(depth);
+    steps_.resize(depth_ + 1);
+    steps_[depth_] = {name ? std::string_view(name->string_value()) : std::string_view(), index};
+    if (!object.is_object()) {
         fault("not an object; left out");
         return nullptr;
     }
@@ -234,11 +270,11 @@ Node* Loader::build(const json& j, const std::string& parentPath, std::size_t in
         fault("nested deeper than %d levels; left out with its children", kMaxDepth);
         return nullptr;
     }
-    if (!j["type"].is_string()) {
+    if (!type || !type->is_string()) {
         fault("no \"type\" string; left out with its children");
         return nullptr;
     }
-    const std::string& typeName = j["type"].string_value();
+    const std::string& typeName = type->string_value();
     const KindInfo* info = nullptr;
     for (const auto& k : kKinds)
         if (k.name == typeName) info = &k;
@@ -246,9 +282,9 @@ Node* Loader::build(const json& j, const std::string& parentPath, std::size_t in
         fault("unknown type \"%s\"; left out with its children", typeName.c_str());
         return nullptr;
     }
-    for (const std::string& key : j.keys())
+    for (const auto& [key, value] : j.all())
         if (!knownProperty(info->kind, key))
-            fault("\"%s\" is not a property of a %s; ignored", key.c_str(), typeName.c_str());
+            fault("\"%.*s\" is not a property of a %s; ignored", int(key.size()), key.data(), typeName.c_str());
 
     Node* node = nullptr;
     switch (info->kind) {
@@ -293,12 +329,12 @@ Node* Loader::build(const json& j, const std::string& parentPath, std::size_t in
     return node;
 }
 
-void Loader::readSprite(const json& j, Sprite* s) {
+void Loader::readSprite(const Members& j, Sprite* s) {
     std::string image;
     if (readString(j, "image", image) && !s->setTexture(image)) fault("image \"%s\" not found", image.c_str());
 }
 
-void Loader::readImageView(const json& j, ImageView* v) {
+void Loader::readImageView(const Members& j, ImageView* v) {
     std::string image;
     if (readString(j, "image", image) && !v->loadTexture(image)) fault("image \"%s\" not found", image.c_str());
     float w = 0.f, h = 0.f;
@@ -308,7 +344,7 @@ void Loader::readImageView(const json& j, ImageView* v) {
     }
 }
 
-void Loader::readPanel(const json& j, Layout* p) {
+void Loader::readPanel(const Members& j, Layout* p) {
     std::string image;
     if (readString(j, "image", image) && !p->setBackgroundImage(image))
         fault("image \"%s\" not found", image.c_str());
@@ -316,7 +352,7 @@ void Loader::readPanel(const json& j, Layout* p) {
     if (readColor(j, "color", c)) p->setBackgroundColor({c.r, c.g, c.b}, c.a);
 }
 
-void Loader::readButton(const json& j, Button* b) {
+void Loader::readButton(const Members& j, Button* b) {
     const char* keys[] = {"normal", "pressed", "disabled"};
     for (int i = 0; i < 3; ++i) {
         std::string image;
@@ -343,7 +379,7 @@ void Loader::readButton(const json& j, Button* b) {
     if (readPair(j, "size", w, h, true)) b->setContentSize({w, h});
 }
 
-void Loader::readText(const json& j, Text* t) {
+void Loader::readText(const Members& j, Text* t) {
     float size = 0.f;
     if (readNumber(j, "fontSize", size, true)) t->setFontSize(size);
     Color4B c;
@@ -366,7 +402,7 @@ void Loader::readText(const json& j, Text* t) {
     if (readString(j, "text", text)) t->setString(text);
 }
 
-void Loader::readCommon(const json& j, Node* n, Kind kind) {
+void Loader::readCommon(const Members& j, Node* n, Kind kind) {
     std::string name;
     if (readString(j, "name", name)) n->setName(name);
     long tag = 0;
@@ -398,17 +434,16 @@ void Loader::readCommon(const json& j, Node* n, Kind kind) {
     }
 }
 
-void Loader::readChildren(const json& j, Node* n, int depth) {
+void Loader::readChildren(const Members& j, Node* n, int depth) {
     const auto children = member(j, "children");
     if (!children) return;
     if (!children->is_array()) {
         wrong("children", "an array of nodes");
         return;
     }
-    std::string self = path_;
     for (std::size_t i = 0; i < children->size(); ++i)
-        if (Node* c = build((*children)[i], self, i, depth + 1)) n->addChild(c);
-    path_ = self;
+        if (Node* c = build((*children)[i], i, depth + 1)) n->addChild(c);
+    depth_ = static_cast<std::size_t>(depth);
 }
 
 }  // namespace
@@ -472,6 +507,38 @@ std::shared_ptr<const ReadLayout> readLayout(std::string_view text) {
     return read;
 }
 
+// The layout at `path` as kept from an earlier read while the file is unchanged (one stat, no
+// read), else read now and kept. Null when the file cannot be read.
+std::shared_ptr<const ReadLayout> keptRead(const std::string& path, const FileStamp& stamp, bool* fresh = nullptr) {
+    std::shared_ptr<const ReadLayout> read = keptLayouts().findFile(path, stamp);
+    if (fresh) *fresh = !read;
+    if (read) return read;
+    std::vector<uint8_t> bytes;
+    if (!FileUtils::getInstance()->getDataFromFile(path, bytes)) return nullptr;
+    read = readLayout(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    keptLayouts().putFile(path, stamp, read);
+    return read;
+}
+
+// Nodes looked at for pictures at most, whatever a damaged file holds.
+constexpr std::size_t kMaxPictureWalk = 4096;
+
+// The picture files a layout's nodes name: their images and button states.
+std::vector<std::string> picturesIn(const ReadLayout& read) {
+    std::vector<std::string> pictures;
+    std::vector<json> nodes{read.doc["root"]};
+    while (!nodes.empty()) {
+        const json node = nodes.back();
+        nodes.pop_back();
+        for (const char* key : {"image", "normal", "pressed", "disabled"})
+            if (const json value = node[key]; value.is_string() && !value.string_value().empty())
+                pictures.push_back(value.string_value());
+        const json children = node["children"];
+        for (std::size_t i = 0; i < children.size() && nodes.size() < kMaxPictureWalk; ++i) nodes.push_back(children[i]);
+    }
+    return pictures;
+}
+
 Node* buildFromRead(const std::shared_ptr<const ReadLayout>& read, const std::string& name, const std::string& path) {
     Loader loader(name);
     const json& doc = read->doc;
@@ -501,7 +568,7 @@ Node* buildFromRead(const std::shared_ptr<const ReadLayout>& read, const std::st
     }
     Node* node = nullptr;
     try {
-        node = loader.build(doc["root"], "", 0, 0);
+        node = loader.build(doc["root"], 0, 0);
     } catch (const std::exception& e) {
         // Nothing above is meant to throw; should a library call still do so, the file is refused
         // rather than the game brought down.
@@ -529,16 +596,24 @@ Node* SceneReader::createNodeWithFile(const std::string& name) {
     FileStamp stamp;
     std::string path = FileUtils::getInstance()->fullPathForFilename(name, stamp);
     if (path.empty()) return failed("not found");
-    // The same file unchanged since it was read: one stat, no read.
-    std::shared_ptr<const ReadLayout> read = keptLayouts().findFile(path, stamp);
-    if (!read) {
-        std::vector<uint8_t> bytes;
-        if (!FileUtils::getInstance()->getDataFromFile(path, bytes)) return failed("cannot be read");
-        read = readLayout(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-        keptLayouts().putFile(path, stamp, read);
-    }
+    bool fresh = false;
+    std::shared_ptr<const ReadLayout> read = keptRead(path, stamp, &fresh);
+    if (!read) return failed("cannot be read");
     if (!builtIn.empty() && !read->damage.empty()) return failed(read->damage);
+    // Read for the first time (or changed): its pictures are likely new too, and decode side by
+    // side on the workers while the nodes are made, each node waiting only for its own.
+    if (fresh) TextureCache::getInstance()->prefetch(picturesIn(*read));
     return buildFromRead(read, name, path);
+}
+
+std::vector<std::string> SceneReader::picturesOf(const std::string& name) {
+    // Read as createNodeWithFile reads it, quietly: that call says what is wrong with the file.
+    FileStamp stamp;
+    std::string path = FileUtils::getInstance()->fullPathForFilename(name, stamp);
+    std::shared_ptr<const ReadLayout> read = path.empty() ? nullptr : keptRead(path, stamp);
+    const std::string_view builtIn = builtInLayout(name);
+    if ((!read || !read->damage.empty()) && !builtIn.empty()) read = readLayout(builtIn);
+    return read ? picturesIn(*read) : std::vector<std::string>{};
 }
 
 Node* SceneReader::createNodeWithText(const std::string& text, const std::string& name) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,83 @@ TEST_F(FileUtilsTest, ReadsGoToTheRealEndOfTheFile) {
     EXPECT_FALSE(files().getDataFromFile(root + "/first", bytes));
     EXPECT_TRUE(bytes.empty());
     EXPECT_TRUE(logs().contains("first"));
+}
+
+// Where a name was found is kept, but never trusted blindly: a file gone from there is found
+// where it is now, a missing one is looked for again, and new folders mean a new lookup.
+TEST_F(FileUtilsTest, AFoundPathIsKeptOnlyWhileTheFileIsThere) {
+    namespace fs = std::filesystem;
+    const std::string dir = dataDir() + "content";
+    fs::create_directories(dir + "/a");
+    fs::create_directories(dir + "/b");
+    useContent(dir, {"a", "b"});
+    std::ofstream(dir + "/a/moving.txt") << "in a";
+    std::ofstream(dir + "/b/moving.txt") << "in b";
+    std::vector<uint8_t> bytes;
+    struct Read {
+        const char* how;
+        std::function<std::string()> read;
+    };
+    const Read reads[] = {
+        {"string", [&] { return files().getStringFromFile("moving.txt"); }},
+        {"data", [&] { return files().getDataFromFile("moving.txt", bytes) ? std::string(bytes.begin(), bytes.end()) : ""; }},
+        {"path", [&] { return files().fullPathForFilename("moving.txt"); }},
+    };
+    for (const Read& r : reads) {
+        SCOPED_TRACE(r.how);
+        std::ofstream(dir + "/a/moving.txt") << "in a";
+        useContent(dir, {"a", "b"});
+        const std::string first = r.read();
+        EXPECT_TRUE(first == "in a" || first == dir + "/a/moving.txt") << first;
+        fs::remove(dir + "/a/moving.txt");
+        const std::string then = r.read();
+        EXPECT_TRUE(then == "in b" || then == dir + "/b/moving.txt") << then;
+        EXPECT_TRUE(files().isFileExist("moving.txt"));
+    }
+    // Replaced by a folder where it was found: looked up afresh too.
+    std::ofstream(dir + "/a/moving.txt") << "in a";
+    useContent(dir, {"a", "b"});
+    EXPECT_EQ(files().getStringFromFile("moving.txt"), "in a");
+    fs::remove(dir + "/a/moving.txt");
+    fs::create_directory(dir + "/a/moving.txt");
+    EXPECT_EQ(files().getStringFromFile("moving.txt"), "in b");
+    fs::remove(dir + "/a/moving.txt");
+
+    // Missing, then added: found at once.
+    logs().take();
+    EXPECT_EQ(files().getStringFromFile("later.txt"), "");
+    EXPECT_TRUE(logs().contains("\"later.txt\" not found"));
+    std::ofstream(dir + "/b/later.txt") << "added";
+    EXPECT_EQ(files().getStringFromFile("later.txt"), "added");
+    // Gone everywhere: missing again, with the same line.
+    fs::remove(dir + "/b/later.txt");
+    logs().take();
+    EXPECT_EQ(files().getStringFromFile("later.txt"), "");
+    EXPECT_FALSE(files().isFileExist("later.txt"));
+    EXPECT_TRUE(logs().contains("\"later.txt\" not found"));
+
+    // A copy added to an earlier folder counts once the folders are set again.
+    EXPECT_EQ(files().getStringFromFile("moving.txt"), "in b");
+    std::ofstream(dir + "/a/moving.txt") << "in a";
+    useContent(dir, {"a", "b"});
+    EXPECT_EQ(files().getStringFromFile("moving.txt"), "in a");
+    useContent(dir, {"b", "a"});
+    EXPECT_EQ(files().getStringFromFile("moving.txt"), "in b");
+}
+
+// An empty file is there and reads as empty; a file read to exactly the size it had reads whole.
+TEST_F(FileUtilsTest, EmptyAndExactlySizedFilesReadWhole) {
+    const std::string dir = dataDir();
+    ASSERT_TRUE(FileUtils::writeFileAtomically(dir + "empty.bin", ""));
+    std::vector<uint8_t> bytes{1, 2};
+    EXPECT_TRUE(files().getDataFromFile(dir + "empty.bin", bytes));
+    EXPECT_TRUE(bytes.empty());
+    for (std::size_t size : {std::size_t(1), std::size_t(4095), std::size_t(4096), std::size_t(65537)}) {
+        SCOPED_TRACE(size);
+        const std::string data(size, 'x');
+        ASSERT_TRUE(FileUtils::writeFileAtomically(dir + "sized.bin", data));
+        EXPECT_EQ(files().getStringFromFile(dir + "sized.bin"), data);
+    }
 }
 
 // A stamp tells a file rewritten or replaced from the one stamped before; one just written is

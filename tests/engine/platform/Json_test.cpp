@@ -137,6 +137,30 @@ INSTANTIATE_TEST_SUITE_P(
                     BadText{"nul_after_value", std::string("[1]\0 x", 6)}),
     [](const testing::TestParamInfo<BadText>& info) { return std::string(info.param.name); });
 
+// entries() gives each member of an object with its value, null ones included, in name order,
+// and nothing for what is not an object.
+TEST(Json, EntriesAreTheMembersWithTheirValues) {
+    const Json doc = parseOk(R"({"b": 2, "a": null, "c": {"d": "x"}})");
+    const auto entries = doc.entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].first, "a");
+    EXPECT_TRUE(entries[0].second.is_null());
+    EXPECT_EQ(entries[1].first, "b");
+    EXPECT_EQ(entries[1].second.int_value(), 2);
+    EXPECT_EQ(entries[2].first, "c");
+    EXPECT_EQ(entries[2].second["d"].string_value(), "x");
+    for (const Json& other : {parseOk("[1, 2]"), parseOk(R"("abc")"), Json(), doc["b"]}) EXPECT_TRUE(other.entries().empty());
+    // The names live with the document, not with the value they were taken from.
+    std::vector<std::pair<std::string_view, Json>> kept;
+    {
+        const Json inner = parseOk(R"({"only": {"name": 1}})")["only"];
+        kept = inner.entries();
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].first, "name");
+    EXPECT_EQ(kept[0].second.int_value(), 1);
+}
+
 TEST(Json, SuccessClearsAnEarlierError) {
     std::string err = "left from before";
     EXPECT_EQ(Json::parse("[1]", err).size(), 1u);

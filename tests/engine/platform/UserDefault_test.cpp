@@ -1,4 +1,5 @@
 #include "engine/platform/UserDefault.h"
+#include "engine/platform/StoreBackend.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -661,6 +662,23 @@ TEST_F(UserDefaultTest, FlushSyncsOnceForAllItsWrites) {
     FaultyDisk::syncs = 0;
     EXPECT_TRUE(s.flush());  // nothing pending
     EXPECT_EQ(FaultyDisk::syncs, 0);
+}
+
+// A store in a folder thrown away at the end of the run (a headless run's own) skips the syncs,
+// and still keeps what it wrote for as long as the folder lives.
+TEST_F(UserDefaultTest, StoreThatNeedNotBeDurableWritesWithoutSyncing) {
+    FaultyDisk disk;
+    {
+        UserDefault s(engine::makeStoreBackend(path_, false));
+        FaultyDisk::syncs = 0;
+        for (int round = 1; round <= 3; ++round) {
+            s.setIntegerForKey("hearts", round);
+            EXPECT_TRUE(s.flush());
+        }
+        EXPECT_EQ(FaultyDisk::syncs, 0);
+    }
+    UserDefault again(path_);
+    EXPECT_EQ(again.getIntegerForKey("hearts", 0), 3);
 }
 
 struct FaultCase {

@@ -75,6 +75,32 @@ TEST_F(TextureCacheTest, AFileDamagedDuringTheRunIsNotServedFromTheCache) {
     EXPECT_EQ(cache().bytesHeld(), 0u);
 }
 
+// Decoded ahead on the workers, a picture is what addImage would have decoded itself; one
+// changed or damaged after the decode began is read again, as if never decoded ahead.
+TEST_F(TextureCacheTest, PicturesDecodedAheadAreTheFilesAsTheyAreWhenAskedFor) {
+    const std::string same = picture("same.png", 3, 2, 70);
+    const std::string rewritten = picture("rewritten.png", 2, 2, 10);
+    const std::string damaged = picture("damaged.png", 2, 2, 20);
+    const std::string missing = dataDir() + "/missing.png";
+    cache().prefetch({same, rewritten, damaged, missing});
+    picture("rewritten.png", 5, 1, 99);  // a new file (inode) with other pixels
+    std::ofstream(damaged, std::ios::binary | std::ios::trunc) << "not a picture";
+
+    Texture* t = cache().addImage(same);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->getWidth(), 3);
+    EXPECT_EQ(firstByte(t), 70);
+    Texture* r = cache().addImage(rewritten);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->getWidth(), 5);
+    EXPECT_EQ(firstByte(r), 99);
+    EXPECT_EQ(cache().addImage(damaged), nullptr);
+    EXPECT_TRUE(logs().contains("damaged.png\" cannot be decoded"));
+    EXPECT_EQ(cache().addImage(missing), nullptr);
+    EXPECT_TRUE(logs().contains("missing.png\" not found"));
+    EXPECT_EQ(cache().size(), 2u);
+}
+
 TEST_F(TextureCacheTest, OverBudgetTheLeastRecentlyUsedPictureNoOneHoldsGoesFirst) {
     const std::string a = picture("a.png", 16, 16, 1), b = picture("b.png", 16, 16, 2),
                       c = picture("c.png", 16, 16, 3), d = picture("d.png", 16, 16, 4);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -165,6 +166,16 @@ int depthOf(Node* n) {
         ++d;
     }
     return d;
+}
+
+TEST_F(SceneReaderTest, PicturesOfAFileAreEveryImageAndButtonStateItNames) {
+    std::vector<std::string> pictures = SceneReader::picturesOf("full.csb");
+    std::sort(pictures.begin(), pictures.end());
+    pictures.erase(std::unique(pictures.begin(), pictures.end()), pictures.end());
+    EXPECT_EQ(pictures, (std::vector<std::string>{"btn_disabled.png", "btn_normal.png", "btn_pressed.png",
+                                                  "pic_a.png", "pic_b.png"}));
+    EXPECT_TRUE(SceneReader::picturesOf("missing.csb").empty());
+    EXPECT_FALSE(logs().contains("missing.csb")) << "the screen's own load says what is wrong";
 }
 
 TEST_F(SceneReaderTest, EachFaultIsLoggedWithTheFileAndNodeAndTheRestIsBuilt) {

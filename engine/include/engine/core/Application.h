@@ -15,6 +15,9 @@ public:
     virtual ~Application() = default;
     // Before the rendering surface is made.
     virtual void initGLContextAttrs() {}
+    // Once, before the rendering surface is made and the engine launched: where slow work the
+    // first screen needs (decoding its pictures) can start, to run while the engine starts.
+    virtual void applicationWillLaunch() {}
     // Once, when the engine has launched; false aborts the start.
     virtual bool applicationDidFinishLaunching() = 0;
     virtual void applicationDidEnterBackground() {}

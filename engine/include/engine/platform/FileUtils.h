@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -37,7 +38,10 @@ public:
     const std::vector<std::string>& getSearchPaths() const { return search_; }
 
     // An absolute name is taken as it is. Otherwise the name is looked up in each search folder in
-    // order, then at the content root. "" when found nowhere.
+    // order, then at the content root. "" when found nowhere. Where a name was found is kept until
+    // the search folders or the content root are set again, and checked there (one stat) each
+    // time: a file gone from there is looked up afresh, a missing one is looked for again each
+    // time, but one added later to an earlier folder is seen only once the folders are set again.
     std::string fullPathForFilename(const std::string& name) const;
     // The same lookup, also handing back the stamp of the file found (no second stat).
     std::string fullPathForFilename(const std::string& name, FileStamp& stamp) const;
@@ -50,9 +54,16 @@ public:
     // regular file there.
     static FileStamp stampOf(const std::string& path);
 
-    // The folder for the settings store and saved pictures, ending in '/'; created when set.
-    void setWritablePath(const std::string& dir);
+    // The folder for the settings store and saved pictures, ending in '/'; created when set. A
+    // scratch folder is removed when the run ends (a headless run's own): nothing written there
+    // has to survive a crash, so the settings store in it skips its syncs.
+    void setWritablePath(const std::string& dir, bool scratch = false);
     std::string getWritablePath() const;
+    bool isWritablePathScratch() const;
+    // The folder for what can be made again (memos of slow look-ups), ending in '/'; created when
+    // set. The writable folder while none is set.
+    void setCachePath(const std::string& dir);
+    std::string getCachePath() const;
 
     // Writes `data` to `path` through a temporary file in the same folder, synced and then renamed
     // over `path`, so readers see the old file or the whole new one. Only nothing or a regular file
@@ -62,10 +73,22 @@ public:
 
 private:
     FileUtils();
+    // Where `name` was found last; "" when it was not (or was forgotten).
+    std::string remembered(const std::string& name) const;
+    void forget(const std::string& name) const;
+    // The lookup through every folder (a stat each until found); what it finds is remembered.
+    std::string search(const std::string& name, FileStamp& stamp) const;
+    template <class Bytes>
+    bool readNamed(const std::string& name, Bytes& out) const;
+
+    static constexpr std::size_t kMostRemembered = 1024;  // far more than the game's content files
     mutable std::mutex mutex_;
     std::string root_;
     std::vector<std::string> search_;
+    mutable std::unordered_map<std::string, std::string> found_;  // name -> full path where found
     std::string writable_;
+    bool scratch_ = false;
+    std::string cache_;
 };
 
 }  // namespace engine

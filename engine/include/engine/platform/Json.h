@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -79,6 +81,9 @@ public:
     bool has(const std::string& key) const;
     // The member names of an object, in name order; none for anything else.
     std::vector<std::string> keys() const;
+    // The members of an object in name order, each name with its value; none for anything else.
+    // The names stay valid while any value of the same document lives.
+    std::vector<std::pair<std::string_view, Json>> entries() const;
     // The value as compact JSON text, for messages; bytes that are not UTF-8 are shown as U+FFFD.
     std::string dump() const;
 

@@ -60,6 +60,9 @@ public:
     static ParticleSystem* create(const std::string& plistFile);
     // An emitter from a description already read (tests, code-made effects).
     static ParticleSystem* createWithConfig(const ParticleConfig& config);
+    // Descriptions read before are kept (by their bytes, and by the stamp of their unchanged
+    // file); this lets go of them.
+    static void releaseKeptDescriptions();
 
     // Stops emitting; live particles go on until their life ends.
     void stopSystem();

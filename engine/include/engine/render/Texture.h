@@ -11,10 +11,12 @@
 
 #include "engine/core/Geometry.h"
 #include "engine/core/Ref.h"
+#include "engine/platform/FileUtils.h"
 
 namespace engine {
 
 class Renderer;
+class PicturePrefetch;
 
 // A rectangle of whole pixels of a picture, (x, y) its top left.
 struct PixelRect {
@@ -83,12 +85,16 @@ private:
     std::vector<Update> updates_;
 };
 
-// Decoded pictures by file, shared by every screen within a byte budget. A file is checked (size,
-// modification time, inode) on each lookup, so one rewritten during the run is decoded again, never
-// served stale. Main thread.
+// Decoded pictures by file, shared by every screen within a byte budget. A file is checked (its
+// stamp: size, times, inode) on each lookup, so one rewritten during the run is decoded again,
+// never served stale. Main thread.
 class TextureCache {
 public:
     static TextureCache* getInstance();
+    TextureCache();
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
     // Loads (once) and returns the picture named `file` (bare name: found through the search
     // folders). Null when it is missing or cannot be decoded, with a log line naming the file the
     // first time (until removeAll).
@@ -108,27 +114,27 @@ public:
     // Lets go of every picture no node holds (memory pressure).
     void removeUnused();
     void removeAll();
+    // Starts decoding the pictures named `files` that the cache does not hold, on worker threads,
+    // so that addImage finds them decoded (or waits for the decode under way) instead of decoding
+    // them then: a screen's pictures decode side by side, and while the engine starts. Does
+    // nothing where there are no threads (the browser build).
+    void prefetch(const std::vector<std::string>& files);
 
 private:
     struct Entry {
         RefPtr<Texture> texture;
         std::size_t bytes = 0;
-        long long fileSize = -1;
-        long long fileTime = -1;  // modification time, nanoseconds
-        long long fileInode = -1;
+        FileStamp file;  // of the file decoded
         uint64_t lastUse = 0;
     };
-    std::string resolve(const std::string& file);
     void erase(std::map<std::string, Entry>::iterator it);
     void trim();
     std::map<std::string, Entry> byPath_;
-    std::map<std::string, std::string> pathOf_;  // name asked for -> full path found
-    std::string lookupRoot_;                     // the lookup pathOf_ was found with
-    std::vector<std::string> lookupFolders_;
     std::size_t bytes_ = 0;
     std::size_t budget_ = std::size_t(10) << 20;
     uint64_t uses_ = 0;
     std::set<std::string> reportedMissing_;     // names and paths already logged as unusable
+    std::unique_ptr<PicturePrefetch> prefetch_;
 };
 
 // Draws the whole texture over the box (0,0)-(size) of a node placed by `world`.

@@ -8,5 +8,8 @@ namespace engine {
 void releaseUnusedContent();
 // Lets go of everything kept, as at start-up (a cold start, tests).
 void releaseAllContent();
+// Lets a cache kept outside the engine (the game's) go with the engine's own: `release` runs in
+// every releaseUnusedContent and releaseAllContent from now on (once, however often it is added).
+void addContentRelease(void (*release)());
 
 }  // namespace engine

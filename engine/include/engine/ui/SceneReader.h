@@ -22,6 +22,10 @@ public:
     // missing, unreadable, not a scene file or damaged anywhere in its text, its built-in copy is
     // read instead, with one log line. (Its pictures still come from disk.)
     static Node* createNodeWithFile(const std::string& name);
+    // The picture files the scene file `name` names (its nodes' images and button states), read
+    // as createNodeWithFile reads it (built-in copy included) and kept for it; none when it
+    // cannot be read. For decoding a screen's pictures ahead (TextureCache::prefetch).
+    static std::vector<std::string> picturesOf(const std::string& name);
     // A file read again with the same bytes is not parsed again; this lets go of the parsed files
     // kept for that.
     static void releaseKeptFiles();

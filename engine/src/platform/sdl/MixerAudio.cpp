@@ -6,11 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <type_traits>
+#include <string>
 
 #include "engine/platform/Audio.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/RuntimeLibrary.h"
 
 namespace engine {
 
@@ -42,35 +43,23 @@ struct Mixer {
 // while a player closes). Null, with a log line, when the library or a function is missing.
 const Mixer* mixer() {
     static const Mixer* loaded = []() -> const Mixer* {
-        void* lib = SDL_LoadObject("libSDL2_mixer-2.0.so.0");
+        std::string error;
+        const RuntimeLibrary lib = RuntimeLibrary::open("libSDL2_mixer-2.0.so.0", error);
         if (!lib) {
-            log("audio: SDL2_mixer cannot be loaded: %s", SDL_GetError());
+            log("audio: SDL2_mixer cannot be loaded: %s", error.c_str());
             return nullptr;
         }
         static Mixer m;
-        bool all = true;
-        auto find = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(SDL_LoadFunction(lib, name));
-            all = all && fn;
-        };
-        find(m.Init, "Mix_Init");
-        find(m.Quit, "Mix_Quit");
-        find(m.OpenAudio, "Mix_OpenAudio");
-        find(m.CloseAudio, "Mix_CloseAudio");
-        find(m.AllocateChannels, "Mix_AllocateChannels");
-        find(m.LoadMUS, "Mix_LoadMUS");
-        find(m.FreeMusic, "Mix_FreeMusic");
-        find(m.PlayMusic, "Mix_PlayMusic");
-        find(m.HaltMusic, "Mix_HaltMusic");
-        find(m.PauseMusic, "Mix_PauseMusic");
-        find(m.ResumeMusic, "Mix_ResumeMusic");
-        find(m.VolumeMusic, "Mix_VolumeMusic");
-        find(m.LoadWAV_RW, "Mix_LoadWAV_RW");
-        find(m.FreeChunk, "Mix_FreeChunk");
-        find(m.PlayChannelTimed, "Mix_PlayChannelTimed");
-        find(m.HaltChannel, "Mix_HaltChannel");
-        find(m.Volume, "Mix_Volume");
-        find(m.SetPanning, "Mix_SetPanning");
+        const bool all =
+            lib.find(m.Init, "Mix_Init") && lib.find(m.Quit, "Mix_Quit") && lib.find(m.OpenAudio, "Mix_OpenAudio") &&
+            lib.find(m.CloseAudio, "Mix_CloseAudio") && lib.find(m.AllocateChannels, "Mix_AllocateChannels") &&
+            lib.find(m.LoadMUS, "Mix_LoadMUS") && lib.find(m.FreeMusic, "Mix_FreeMusic") &&
+            lib.find(m.PlayMusic, "Mix_PlayMusic") && lib.find(m.HaltMusic, "Mix_HaltMusic") &&
+            lib.find(m.PauseMusic, "Mix_PauseMusic") && lib.find(m.ResumeMusic, "Mix_ResumeMusic") &&
+            lib.find(m.VolumeMusic, "Mix_VolumeMusic") && lib.find(m.LoadWAV_RW, "Mix_LoadWAV_RW") &&
+            lib.find(m.FreeChunk, "Mix_FreeChunk") && lib.find(m.PlayChannelTimed, "Mix_PlayChannelTimed") &&
+            lib.find(m.HaltChannel, "Mix_HaltChannel") && lib.find(m.Volume, "Mix_Volume") &&
+            lib.find(m.SetPanning, "Mix_SetPanning");
         if (!all) {
             log("audio: SDL2_mixer lacks a function the player needs");
             return nullptr;

@@ -147,7 +147,7 @@ struct SqliteStore::Db {
     // Read-write opens or creates the file. Read-only needs the shared-memory index beside the
     // file, which a read-only folder or a full disk may not let it make; then the file is read as
     // it is (a log left by a crash is not seen, but nothing is written either).
-    Verdict connect(const std::string& path, bool readOnly) {
+    Verdict connect(const std::string& path, bool readOnly, bool durable) {
         int rc = SQLITE_CANTOPEN;
         if (!readOnly) {
             rc = sqlite3_open_v2(path.c_str(), &conn, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -168,7 +168,8 @@ struct SqliteStore::Db {
         if (readOnly) return {};
         // SQLite falls back to reading a write-protected file: say so now, not at the first write.
         if (sqlite3_db_readonly(conn, "main") == 1) return {Verdict::failure, "the file can only be read"};
-        return verdict(exec("PRAGMA synchronous=FULL"));
+        // Without syncs a commit is still all-or-nothing; only a crash of the machine could lose it.
+        return verdict(exec(durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF"));
     }
 
     Verdict checkIntegrity() {
@@ -269,10 +270,11 @@ namespace {
 // One try at opening `path`: the steps in order, stopping at the first that fails. `db` is left
 // set, whatever the verdict, so a damaged file's connection can be closed the careful way.
 // Read-only, it only reads what an existing file holds and never writes to it.
-Verdict attempt(const std::string& path, bool readOnly, std::unique_ptr<SqliteStore::Db>& db, Rows& rows) {
+Verdict attempt(const std::string& path, bool readOnly, bool durable, std::unique_ptr<SqliteStore::Db>& db,
+                Rows& rows) {
     db = std::make_unique<SqliteStore::Db>();
     rows.clear();
-    Verdict v = db->connect(path, readOnly);
+    Verdict v = db->connect(path, readOnly, durable);
     if (v) v = db->checkIntegrity();
     Shape shape;
     if (v) v = db->inspect(shape);
@@ -287,7 +289,7 @@ Verdict attempt(const std::string& path, bool readOnly, std::unique_ptr<SqliteSt
 
 }  // namespace
 
-SqliteStore::SqliteStore(std::string path) : path_(std::move(path)) {}
+SqliteStore::SqliteStore(std::string path, bool durable) : path_(std::move(path)), durable_(durable) {}
 
 SqliteStore::~SqliteStore() = default;
 
@@ -305,9 +307,9 @@ StoreBackend::Access SqliteStore::open(const std::function<void(std::string_view
     }
     std::unique_ptr<Db> db;
     Rows rows;
-    Verdict v = attempt(path_, false, db, rows);
+    Verdict v = attempt(path_, false, durable_, db, rows);
     // A fresh file that fails too is not a content problem, so it gets no second rename.
-    if (v.kind == Verdict::damage && setAside(std::move(db), v.why)) v = attempt(path_, false, db, rows);
+    if (v.kind == Verdict::damage && setAside(std::move(db), v.why)) v = attempt(path_, false, durable_, db, rows);
     Access access = Access::readWrite;
     if (v) {
         db_ = std::move(db);
@@ -315,7 +317,7 @@ StoreBackend::Access SqliteStore::open(const std::function<void(std::string_view
         why = folderFault + v.why;
         // A read-only folder or a full disk says nothing about the file: the progress in it is
         // still good, so read it.
-        access = attempt(path_, true, db, rows) ? Access::readOnly : Access::none;
+        access = attempt(path_, true, durable_, db, rows) ? Access::readOnly : Access::none;
         db.reset();
         if (access == Access::none) rows.clear();
     }
@@ -386,8 +388,8 @@ bool SqliteStore::setAside(std::unique_ptr<Db> damaged, const std::string& why) 
     return true;
 }
 
-std::unique_ptr<StoreBackend> makeStoreBackend(std::string path) {
-    return std::make_unique<SqliteStore>(std::move(path));
+std::unique_ptr<StoreBackend> makeStoreBackend(std::string path, bool durable) {
+    return std::make_unique<SqliteStore>(std::move(path), durable);
 }
 
 }  // namespace engine

@@ -15,7 +15,8 @@ namespace engine {
 // full disk) is never set aside: it is read as it is, and open() says readOnly.
 class SqliteStore final : public StoreBackend {
 public:
-    explicit SqliteStore(std::string path);
+    // `durable`: every commit is synced (see makeStoreBackend).
+    explicit SqliteStore(std::string path, bool durable = true);
     ~SqliteStore() override;
     SqliteStore(const SqliteStore&) = delete;
     SqliteStore& operator=(const SqliteStore&) = delete;
@@ -30,6 +31,7 @@ private:
     bool setAside(std::unique_ptr<Db> damaged, const std::string& why);
 
     std::string path_;
+    bool durable_;
     std::unique_ptr<Db> db_;  // set while open() last returned readWrite
     bool saidStuck_ = false;  // a damaged file that could not be renamed was logged
 };

@@ -251,6 +251,7 @@ bool WebStore::write(std::span<const StoreRow> rows, std::string& why) {
     return true;
 }
 
-std::unique_ptr<StoreBackend> makeStoreBackend(std::string path) { return std::make_unique<WebStore>(std::move(path)); }
+// localStorage has no sync to skip.
+std::unique_ptr<StoreBackend> makeStoreBackend(std::string path, bool) { return std::make_unique<WebStore>(std::move(path)); }
 
 }  // namespace engine

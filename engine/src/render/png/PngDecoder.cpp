@@ -100,6 +100,9 @@ bool decodePng(const uint8_t* bytes, size_t size, int& width, int& height, std::
     png_set_user_limits(g.png, kPngMaxSide, kPngMaxSide);
     png_set_chunk_malloc_max(g.png, kMaxChunkBytes);
     png_set_chunk_cache_max(g.png, kMaxCachedChunks);
+    // Every chunk's CRC is checked; zlib's own checksum over the same picture data adds nothing
+    // but an eighth of the decoding time.
+    png_set_option(g.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
 
     Header h;
     if (!readHeader(g.png, g.info, h)) {

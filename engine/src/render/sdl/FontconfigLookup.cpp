@@ -9,16 +9,60 @@
 #include "../FontFace.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/RuntimeLibrary.h"
 
 namespace engine {
 
 namespace {
 
+// The fontconfig functions the lookup calls, from the library loaded at the first lookup that
+// the memo cannot answer (most starts do not load fontconfig at all).
+struct Fontconfig {
+    decltype(&::FcInitLoadConfigAndFonts) initLoadConfigAndFonts = nullptr;
+    decltype(&::FcConfigDestroy) configDestroy = nullptr;
+    decltype(&::FcNameParse) nameParse = nullptr;
+    decltype(&::FcPatternAddString) patternAddString = nullptr;
+    decltype(&::FcConfigSubstitute) configSubstitute = nullptr;
+    decltype(&::FcDefaultSubstitute) defaultSubstitute = nullptr;
+    decltype(&::FcFontMatch) fontMatch = nullptr;
+    decltype(&::FcPatternDestroy) patternDestroy = nullptr;
+    decltype(&::FcPatternGetString) patternGetString = nullptr;
+    decltype(&::FcPatternGetInteger) patternGetInteger = nullptr;
+    decltype(&::FcPatternGetCharSet) patternGetCharSet = nullptr;
+    decltype(&::FcCharSetHasChar) charSetHasChar = nullptr;
+};
+
+// Null, with a log line, when the library or one of its functions cannot be had.
+const Fontconfig* fontconfig() {
+    static const Fontconfig* loaded = []() -> const Fontconfig* {
+        std::string error;
+        const RuntimeLibrary lib = RuntimeLibrary::open("libfontconfig.so.1", error);
+        static Fontconfig fc;
+        const bool all = lib && lib.find(fc.initLoadConfigAndFonts, "FcInitLoadConfigAndFonts") &&
+                         lib.find(fc.configDestroy, "FcConfigDestroy") && lib.find(fc.nameParse, "FcNameParse") &&
+                         lib.find(fc.patternAddString, "FcPatternAddString") &&
+                         lib.find(fc.configSubstitute, "FcConfigSubstitute") &&
+                         lib.find(fc.defaultSubstitute, "FcDefaultSubstitute") &&
+                         lib.find(fc.fontMatch, "FcFontMatch") && lib.find(fc.patternDestroy, "FcPatternDestroy") &&
+                         lib.find(fc.patternGetString, "FcPatternGetString") &&
+                         lib.find(fc.patternGetInteger, "FcPatternGetInteger") &&
+                         lib.find(fc.patternGetCharSet, "FcPatternGetCharSet") &&
+                         lib.find(fc.charSetHasChar, "FcCharSetHasChar");
+        if (!all) {
+            log("font: fontconfig cannot be loaded (%s)", error.empty() ? "a function is missing" : error.c_str());
+            return nullptr;
+        }
+        return &fc;
+    }();
+    return loaded;
+}
+
 struct FontconfigLookup {
     SystemFont find() {
-        // fontconfig reads every font's description before it answers (milliseconds at each start);
-        // its answer is remembered in the writable folder and reused while that file is unchanged.
-        const std::string memo = FileUtils::getInstance()->getWritablePath() + kFontMemo;
+        // fontconfig reads its configuration and every font's description before it answers
+        // (milliseconds at each start); its answer is remembered in the cache folder and reused
+        // while that font file is unchanged.
+        const std::string memo = FileUtils::getInstance()->getCachePath() + kFontMemo;
         if (readMemo(memo)) return system;
         askFontconfig();
         if (!system.path.empty()) writeMemo(memo);
@@ -64,44 +108,47 @@ struct FontconfigLookup {
     }
 
     void askFontconfig() {
+        const Fontconfig* fc = fontconfig();
+        if (!fc) return;
         // A configuration of our own, dropped after the one lookup: fontconfig's process-wide
         // one would stay allocated until exit.
-        FcConfig* config = FcInitLoadConfigAndFonts();
+        FcConfig* config = fc->initLoadConfigAndFonts();
         if (!config) {
             log("font: fontconfig cannot start");
             return;
         }
-        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(":lang=zh-cn"));
+        FcPattern* pattern = fc->nameParse(reinterpret_cast<const FcChar8*>(":lang=zh-cn"));
         if (!pattern) {
-            FcConfigDestroy(config);
+            fc->configDestroy(config);
             return;
         }
         for (const char* family : {"WenQuanYi Micro Hei", "Noto Sans CJK SC"})
-            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-        FcConfigSubstitute(config, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
+            fc->patternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+        fc->configSubstitute(config, pattern, FcMatchPattern);
+        fc->defaultSubstitute(pattern);
         FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(config, pattern, &result);
-        FcPatternDestroy(pattern);
+        FcPattern* match = fc->fontMatch(config, pattern, &result);
+        fc->patternDestroy(pattern);
         if (!match) {
             log("font: fontconfig finds no font");
-            FcConfigDestroy(config);
+            fc->configDestroy(config);
             return;
         }
         FcChar8* file = nullptr;
         int index = 0;
         FcCharSet* chars = nullptr;
-        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
+        if (fc->patternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
             system.path = reinterpret_cast<const char*>(file);
-            if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) system.index = index;
+            if (fc->patternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) system.index = index;
             // The closest match may still lack Chinese; say so rather than show boxes silently.
-            if (FcPatternGetCharSet(match, FC_CHARSET, 0, &chars) == FcResultMatch && !FcCharSetHasChar(chars, 0x4E2D)) {
+            if (fc->patternGetCharSet(match, FC_CHARSET, 0, &chars) == FcResultMatch &&
+                !fc->charSetHasChar(chars, 0x4E2D)) {
                 systemHasChinese = false;
                 log("font: no Chinese font installed; using \"%s\"", system.path.c_str());
             }
         }
-        FcPatternDestroy(match);
-        FcConfigDestroy(config);
+        fc->patternDestroy(match);
+        fc->configDestroy(config);
     }
 };
 

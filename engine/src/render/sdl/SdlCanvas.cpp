@@ -116,13 +116,20 @@ SDL_Texture* SdlRenderer::textureFor(Texture& texture) {
         });
         texture.rendererOwner = alive_.get();
     }
-    // The renderers here draw ARGB8888 fastest; the engine keeps RGBA bytes. (A picture is
-    // uploaded once, so the converted copy is not worth keeping between uploads.)
+    // The renderers here draw ARGB8888 fastest; the engine keeps RGBA bytes. Converted a band of
+    // rows at a time: a whole converted copy of a full-screen picture would be megabytes more
+    // memory touched for one upload.
     UploadScratch scratch;
-    scratch.argb.resize(static_cast<std::size_t>(w) * h * 4);
-    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, texture.pixels().data(), w * 4, SDL_PIXELFORMAT_ARGB8888,
-                      scratch.argb.data(), w * 4);
-    SDL_UpdateTexture(target, nullptr, scratch.argb.data(), w * 4);
+    const int band = std::min(h, std::max(1, (256 * 1024) / (w * 4)));
+    scratch.argb.resize(static_cast<std::size_t>(w) * band * 4);
+    const uint8_t* rgba = texture.pixels().data();
+    for (int y = 0; y < h; y += band) {
+        const int rows = std::min(band, h - y);
+        SDL_ConvertPixels(w, rows, SDL_PIXELFORMAT_RGBA32, rgba + static_cast<std::size_t>(y) * w * 4, w * 4,
+                          SDL_PIXELFORMAT_ARGB8888, scratch.argb.data(), w * 4);
+        const SDL_Rect rect{0, y, w, rows};
+        SDL_UpdateTexture(target, &rect, scratch.argb.data(), w * 4);
+    }
     texture.rendererVersion = texture.version();
     texture.releaseDecodedPixels();  // a picture from a file need not be kept twice
     return target;
@@ -335,6 +342,9 @@ public:
                 SDL_GetError());
             return false;
         }
+        // Black from the start, as every frame begins. Filled now, its memory is taken while the
+        // first screen's pictures are still decoding rather than in the first frame.
+        SDL_FillRect(surface_, nullptr, SDL_MapRGBA(surface_->format, 0, 0, 0, 255));
         sdl_ = SDL_CreateSoftwareRenderer(surface_);
         if (!sdl_) {
             log("canvas: no software renderer: %s", SDL_GetError());

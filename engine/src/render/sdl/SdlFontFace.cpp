@@ -4,13 +4,14 @@
 
 #include <cstring>
 #include <map>
-#include <unordered_map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "../FontFace.h"
-#include "engine/platform/FileUtils.h"
+#include "engine/platform/MappedFile.h"
 #include "engine/platform/Utf8.h"
 
 namespace engine {
@@ -24,19 +25,19 @@ bool ttfReady(std::string& error) {
     return ready;
 }
 
-using FontBytes = std::shared_ptr<const std::vector<uint8_t>>;
+using FontBytes = std::shared_ptr<const MappedFile>;
 
-// A font file's bytes, read once and shared by every size opened from it while any is open.
+// A font file's bytes, mapped once and shared by every size opened from it while any is open.
 // FreeType reads a font from a file with a seek and a read per glyph it loads; from memory a
-// glyph costs no system call.
-FontBytes fontBytes(const std::string& path) {
+// glyph costs no system call. Mapped rather than read: a Chinese font is megabytes, of which a
+// screen's text touches a few pages.
+FontBytes fontBytes(const std::string& path, std::string& error) {
     static std::mutex mutex;
-    static std::map<std::string, std::weak_ptr<const std::vector<uint8_t>>> kept;
+    static std::map<std::string, std::weak_ptr<const MappedFile>> kept;
     std::lock_guard<std::mutex> lock(mutex);
     if (FontBytes bytes = kept[path].lock()) return bytes;
-    auto bytes = std::make_shared<std::vector<uint8_t>>();
-    if (!FileUtils::getInstance()->getDataFromFile(path, *bytes) || bytes->empty()) return nullptr;
-    kept[path] = bytes;
+    FontBytes bytes = MappedFile::open(path, error);
+    if (bytes) kept[path] = bytes;
     return bytes;
 }
 
@@ -163,11 +164,8 @@ private:
 
 std::unique_ptr<FontFace> openFontFace(const std::string& path, long index, int pixelSize, std::string& error) {
     if (!ttfReady(error)) return nullptr;
-    FontBytes bytes = fontBytes(path);
-    if (!bytes) {
-        error = "cannot read " + path;
-        return nullptr;
-    }
+    FontBytes bytes = fontBytes(path, error);
+    if (!bytes) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
     TTF_Font* font = rw ? TTF_OpenFontIndexRW(rw, 1, pixelSize, index) : nullptr;
     if (!font) {

@@ -1,0 +1,55 @@
+// Pictures decoded ahead on worker threads, for the texture cache to take when a screen asks for
+// them: the first screen's pictures decode while the engine starts (the window, the settings
+// store), each on its own core. Main thread, but for the workers it starts.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace engine {
+
+// A picture file read and decoded, or why not.
+struct DecodedPicture {
+    bool ok = false;
+    std::vector<uint8_t> encoded;  // the file's bytes
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    std::string why;  // when not ok
+    // The file read, as stat tells one version from the next (see TextureCache).
+    long long fileSize = -1, fileTime = -1, fileInode = -1;
+};
+
+// Reads and decodes the file at `path` without a log line (the caller says what failed).
+DecodedPicture decodePictureFile(const std::string& path);
+
+class PicturePrefetch {
+public:
+    PicturePrefetch() = default;
+    ~PicturePrefetch() { cancelAll(); }
+    PicturePrefetch(const PicturePrefetch&) = delete;
+    PicturePrefetch& operator=(const PicturePrefetch&) = delete;
+
+    // Starts decoding the files at `paths` (full paths not already pending), shared among a few
+    // workers. Does nothing where threads are not available (the browser build).
+    void start(const std::vector<std::string>& paths);
+    // The decode of `path` when one was started (waiting for it if it is still running), else
+    // nothing. Each result is handed out once.
+    std::optional<DecodedPicture> take(const std::string& path);
+    // Waits for the workers and drops what they decoded and nobody took.
+    void cancelAll();
+    bool pending(const std::string& path) const;
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable done_;
+    std::map<std::string, std::optional<DecodedPicture>> byPath_;  // empty optional while decoding
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace engine
