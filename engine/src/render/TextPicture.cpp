@@ -9,10 +9,8 @@ namespace engine {
 
 namespace {
 
-// The columns where two drawings of one line differ, as renderText places them (from the
-// picture's left, `rows` rows, each cut at its picture's width): [first, end), empty when alike.
 struct Columns {
-    int first = 0, end = 0;
+    int first = 0, end = 0;  // [first, end); empty when first >= end
 };
 
 // Where the first `n` bytes of `a` and `b` first differ; n when they are alike. Blocks are
@@ -25,6 +23,8 @@ int firstDifference(const uint8_t* a, const uint8_t* b, int n) {
     return x;
 }
 
+// The columns where two drawings of one line differ, as renderText places them (from the
+// picture's left, `rows` rows, each cut at its picture's width).
 Columns differingColumns(const LineCoverage* before, int beforeWidth, const LineCoverage* after, int afterWidth,
                          int rows) {
     const int aw = before ? std::min(before->width, beforeWidth) : 0;
@@ -121,19 +121,20 @@ bool TextPicture::grow(const TextLayout& next) {
 }
 
 void TextPicture::composeWhole(const TextLayout& next, int width, int height) {
-    // Clear where the text is not: the text colour at no coverage, as renderText leaves it.
-    scratch_.resize(static_cast<std::size_t>(width) * height * 4);
-    for (std::size_t p = 0; p < scratch_.size(); p += 4) {
-        scratch_[p] = rgb_.r;
-        scratch_[p + 1] = rgb_.g;
-        scratch_[p + 2] = rgb_.b;
-        scratch_[p + 3] = 0;
+    // Clear where the text is not: the text colour at no coverage, as renderText leaves it. (A
+    // buffer of its own: the one kept for partial changes stays the size of a glyph or a line.)
+    std::vector<uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t p = 0; p < rgba.size(); p += 4) {
+        rgba[p] = rgb_.r;
+        rgba[p + 1] = rgb_.g;
+        rgba[p + 2] = rgb_.b;
+        rgba[p + 3] = 0;
     }
-    composeText(next, pixelSize_, rgb_, LineAlign::Left, PixelRect{0, 0, width, height}, scratch_.data());
+    composeText(next, pixelSize_, rgb_, LineAlign::Left, PixelRect{0, 0, width, height}, rgba.data());
     if (texture_ && texture_->getWidth() == width && texture_->getHeight() == height)
-        texture_->replacePixels(width, height, scratch_.data());
+        texture_->replacePixels(width, height, rgba.data());
     else
-        texture_ = Texture::createFromPixels(width, height, scratch_.data());
+        texture_ = Texture::createFromPixels(width, height, rgba.data());
 }
 
 }  // namespace engine
