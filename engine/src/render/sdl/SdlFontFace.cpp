@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../FontFace.h"
+#include "../FontTables.h"
 #include "engine/platform/MappedFile.h"
 #include "engine/platform/Utf8.h"
 
@@ -43,7 +44,8 @@ FontBytes fontBytes(const std::string& path, std::string& error) {
 
 class SdlFontFace : public FontFace {
 public:
-    SdlFontFace(TTF_Font* font, FontBytes bytes) : font_(font), bytes_(std::move(bytes)) {}
+    SdlFontFace(TTF_Font* font, FontBytes bytes, bool substitutes)
+        : font_(font), bytes_(std::move(bytes)), substitutes_(substitutes) {}
     ~SdlFontFace() override { TTF_CloseFont(font_); }
     SdlFontFace(const SdlFontFace&) = delete;
     SdlFontFace& operator=(const SdlFontFace&) = delete;
@@ -95,8 +97,8 @@ public:
     // character, plus that character and the ones added measured together (so that the pair
     // across the join keeps its kerning), and its drawing is the start's with the drawing of
     // that character and the added ones OR-ed over it where the character stands. Characters
-    // whose ink reaches outside their advance (an italic overhang, a mark) have the line
-    // measured and drawn whole.
+    // whose ink reaches outside their advance (an italic overhang, a mark), and fonts whose
+    // glyphs change with their neighbours (ligatures), have the line measured and drawn whole.
     int widthOfLonger(const std::string& start, int startWidth, const std::string& line) override {
         const std::size_t last = lastCharacter(start);
         if (!grows(start, line) || !addsUp(line)) return width(line);
@@ -138,8 +140,10 @@ private:
         return i > 0 ? i - 1 : 0;
     }
     // Whether every glyph of `line` keeps its ink between its pen position and its advance
-    // (asked of the font once per character).
+    // (asked of the font once per character), and the font draws each character with a glyph
+    // of its own, whatever its neighbours.
     bool addsUp(const std::string& line) {
+        if (substitutes_) return false;
         for (std::size_t i = 0; i < line.size();) {
             uint32_t cp = 0;
             i += decodeUtf8(line, i, cp);
@@ -157,6 +161,7 @@ private:
 
     TTF_Font* font_;
     FontBytes bytes_;  // what font_ reads its glyphs from; outlives it
+    bool substitutes_;  // see substitutesGlyphs
     std::unordered_map<uint32_t, bool> insideAdvance_;
 };
 
@@ -172,7 +177,8 @@ std::unique_ptr<FontFace> openFontFace(const std::string& path, long index, int 
         error = TTF_GetError();
         return nullptr;
     }
-    return std::make_unique<SdlFontFace>(font, std::move(bytes));
+    const bool substitutes = substitutesGlyphs(bytes->data(), bytes->size(), index);
+    return std::make_unique<SdlFontFace>(font, std::move(bytes), substitutes);
 }
 
 }  // namespace engine
