@@ -75,7 +75,7 @@ void PicturePrefetch::start(const std::vector<std::string>& paths) {
                 std::string path;
                 {
                     std::lock_guard<std::mutex> lock(mutex_);
-                    if (*next >= queue->size()) return;
+                    if (cancelled_ || *next >= queue->size()) return;
                     path = (*queue)[(*next)++];
                 }
                 DecodedPicture picture = decodePictureFile(path);
@@ -100,16 +100,17 @@ std::optional<DecodedPicture> PicturePrefetch::take(const std::string& path) {
     return picture;
 }
 
-bool PicturePrefetch::pending(const std::string& path) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return byPath_.count(path) > 0;
-}
-
 void PicturePrefetch::cancelAll() {
+    {
+        // Workers finish the picture in hand and start no other.
+        std::lock_guard<std::mutex> lock(mutex_);
+        cancelled_ = true;
+    }
     for (std::thread& worker : workers_) worker.join();
     workers_.clear();
     std::lock_guard<std::mutex> lock(mutex_);
     byPath_.clear();
+    cancelled_ = false;
 }
 
 }  // namespace engine

@@ -41,15 +41,16 @@ public:
     // The decode of `path` when one was started (waiting for it if it is still running), else
     // nothing. Each result is handed out once.
     std::optional<DecodedPicture> take(const std::string& path);
-    // Waits for the workers and drops what they decoded and nobody took.
+    // Stops the workers after the pictures in hand, waits for them, and drops what they decoded
+    // and nobody took.
     void cancelAll();
-    bool pending(const std::string& path) const;
 
 private:
     mutable std::mutex mutex_;
     std::condition_variable done_;
     std::map<std::string, std::optional<DecodedPicture>> byPath_;  // empty optional while decoding
     std::vector<std::thread> workers_;
+    bool cancelled_ = false;  // set while cancelAll waits for the workers
 };
 
 }  // namespace engine

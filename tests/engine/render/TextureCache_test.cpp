@@ -101,6 +101,21 @@ TEST_F(TextureCacheTest, PicturesDecodedAheadAreTheFilesAsTheyAreWhenAskedFor) {
     EXPECT_EQ(cache().size(), 2u);
 }
 
+// Letting go of everything while pictures are still being decoded ahead waits for no more than
+// the pictures in hand, and leaves nothing of them behind.
+TEST_F(TextureCacheTest, LettingGoWhileDecodingAheadDropsThePicturesDecoded) {
+    std::vector<std::string> many;
+    for (int i = 0; i < 40; ++i) many.push_back(picture("p" + std::to_string(i) + ".png", 64, 64, uint8_t(i)));
+    cache().prefetch(many);
+    cache().removeAll();
+    EXPECT_EQ(cache().size(), 0u);
+    picture("p7.png", 3, 3, 200);  // rewritten after the decode ahead began
+    Texture* t = cache().addImage(many[7]);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->getWidth(), 3);
+    EXPECT_EQ(firstByte(t), 200);
+}
+
 TEST_F(TextureCacheTest, OverBudgetTheLeastRecentlyUsedPictureNoOneHoldsGoesFirst) {
     const std::string a = picture("a.png", 16, 16, 1), b = picture("b.png", 16, 16, 2),
                       c = picture("c.png", 16, 16, 3), d = picture("d.png", 16, 16, 4);
