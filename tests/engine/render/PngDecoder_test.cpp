@@ -1,9 +1,12 @@
 // The picture decoder against formats the content tools may write and against damaged files: a
 // damaged picture must fail at once, never hang, never read past its bytes.
 #include <gtest/gtest.h>
+#include <SDL.h>
+#include <SDL_image.h>
 #include <png.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -63,6 +66,12 @@ std::vector<FormatCase> formatCases() {
         {"rgb 8, opaque",
          encode(2, 2, PNG_COLOR_TYPE_RGB, 8, false, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}),
          {1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255}},
+        {"rgb 8, opaque, interlaced",
+         encode(2, 2, PNG_COLOR_TYPE_RGB, 8, true, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}),
+         {1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255}},
+        {"palette 8, opaque",
+         encode(2, 2, PNG_COLOR_TYPE_PALETTE, 8, false, {{0, 1}, {1, 0}}, palette),
+         {255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255, 255, 0, 0, 255}},
         {"palette 1-bit with transparency",
          encode(2, 2, PNG_COLOR_TYPE_PALETTE, 1, false, {{0x40}, {0x80}}, palette, {255, 0}),
          {255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 0, 255, 0, 0, 255}},
@@ -95,6 +104,34 @@ TEST(PngDecoder, EveryFormatDecodesToStraightRgba) {
 Bytes readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every shipped picture, opaque ones widened to RGBA row by row, decodes to the pixels SDL2_image
+// gives for it.
+TEST(PngDecoder, ShippedPicturesDecodeAsSdlImageDecodesThem) {
+    int opaque = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(VELUMINE_SOURCE_DIR) + "/res")) {
+        if (entry.path().extension() != ".png") continue;
+        SCOPED_TRACE(entry.path().string());
+        int w = 0, h = 0;
+        Bytes ours;
+        ASSERT_TRUE(engine::decodeImage(readFile(entry.path().string()), w, h, ours));
+        SDL_Surface* loaded = IMG_Load(entry.path().string().c_str());
+        ASSERT_TRUE(loaded) << IMG_GetError();
+        opaque += !SDL_ISPIXELFORMAT_ALPHA(loaded->format->format);
+        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(loaded);
+        ASSERT_TRUE(rgba);
+        ASSERT_EQ(w, rgba->w);
+        ASSERT_EQ(h, rgba->h);
+        bool same = true;
+        for (int y = 0; y < h && same; ++y)
+            same = std::memcmp(static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch, ours.data() + size_t(y) * w * 4,
+                               size_t(w) * 4) == 0;
+        SDL_FreeSurface(rgba);
+        EXPECT_TRUE(same);
+    }
+    EXPECT_GT(opaque, 5) << "the backgrounds are opaque RGB pictures";
 }
 
 uint32_t be32(const Bytes& b, size_t at) {
