@@ -30,6 +30,22 @@ class TexturePart : public harness::EngineTest {};
 
 uint8_t redAt(const Texture& t, int x, int y) { return t.pixels()[(static_cast<std::size_t>(y) * t.getWidth() + x) * 4]; }
 
+// Opaque means every pixel's alpha is 255: one translucent pixel anywhere (the check goes two
+// pixels at a time) or alpha 254 makes a picture not opaque.
+TEST_F(TexturePart, OneTranslucentPixelAnywhereMakesAPictureNotOpaque) {
+    for (int w = 1; w <= 5; ++w) {
+        RefPtr<Texture> all = Texture::createFromPixels(w, 1, filled(w, 1, 10, 255).data());
+        EXPECT_TRUE(all->isOpaque()) << w;
+        for (int at = 0; at < w; ++at)
+            for (uint8_t alpha : {uint8_t(0), uint8_t(254)}) {
+                std::vector<uint8_t> px = filled(w, 1, 10, 255);
+                px[static_cast<std::size_t>(at) * 4 + 3] = alpha;
+                EXPECT_FALSE(RefPtr<Texture>(Texture::createFromPixels(w, 1, px.data()))->isOpaque())
+                    << "width " << w << ", pixel " << at << ", alpha " << int(alpha);
+            }
+    }
+}
+
 TEST_F(TexturePart, ChangesOnlyItsRectangleClippedToThePicture) {
     RefPtr<Texture> t = Texture::createFromPixels(4, 3, filled(4, 3, 10, 255).data());
     t->updatePixels({1, 1, 2, 1}, filled(2, 1, 200, 255).data());
