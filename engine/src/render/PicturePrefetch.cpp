@@ -1,51 +1,18 @@
 #include "PicturePrefetch.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 
 #include "engine/render/Texture.h"
 
 namespace engine {
 
-namespace {
-
-// The whole file, with plain POSIX calls: a worker must not log (the main thread says what
-// failed, once).
-bool readFile(const std::string& path, DecodedPicture& d) {
-    std::vector<uint8_t>& out = d.encoded;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (ok) {
-        d.fileSize = static_cast<long long>(st.st_size);
-        d.fileTime = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-        d.fileInode = static_cast<long long>(st.st_ino);
-        out.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t got = 0;
-        while (got < out.size()) {
-            const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        ok = got == out.size();
-    }
-    ::close(fd);
-    return ok;
-}
-
-}  // namespace
-
 DecodedPicture decodePictureFile(const std::string& path) {
     DecodedPicture d;
     d.why = "cannot be read";
-    if (!readFile(path, d)) return d;
+    d.file = FileUtils::stampOf(path);
+    if (!FileUtils::getInstance()->getDataFromFile(path, d.encoded) || !FileUtils::stampOf(path).sameFile(d.file))
+        return d;
     d.ok = decodeImage(d.encoded, d.width, d.height, d.rgba, &d.why);
     return d;
 }

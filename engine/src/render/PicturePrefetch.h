@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/platform/FileUtils.h"
+
 namespace engine {
 
 // A picture file read and decoded, or why not.
@@ -21,11 +23,10 @@ struct DecodedPicture {
     std::vector<uint8_t> rgba;
     int width = 0, height = 0;
     std::string why;  // when not ok
-    // The file read, as stat tells one version from the next (see TextureCache).
-    long long fileSize = -1, fileTime = -1, fileInode = -1;
+    FileStamp file;   // the version of the file read
 };
 
-// Reads and decodes the file at `path` without a log line (the caller says what failed).
+// Reads and decodes the file at `path` (absolute). Not ok when the file changed while it was read.
 DecodedPicture decodePictureFile(const std::string& path);
 
 class PicturePrefetch {

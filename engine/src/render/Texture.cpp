@@ -167,8 +167,7 @@ Texture* TextureCache::addImage(const std::string& file) {
     // Decoded ahead when that was asked for and the file is still the one read, else here.
     std::optional<DecodedPicture> ahead = prefetch_->take(path);
     DecodedPicture picture;
-    if (ahead && ahead->ok && ahead->fileSize == stamp.size && ahead->fileTime == stamp.modified &&
-        ahead->fileInode == static_cast<long long>(stamp.inode)) {
+    if (ahead && ahead->ok && ahead->file.sameFile(stamp)) {
         picture = std::move(*ahead);
     } else {
         picture.why = "cannot be read";

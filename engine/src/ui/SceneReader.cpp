@@ -32,6 +32,9 @@ using json = Json;
 constexpr int kMaxDepth = 64;
 // A badly damaged file would otherwise fill the log; the count of the rest is still given.
 constexpr std::size_t kMostDamageLines = 8;
+// A button's pictures, one per state; with "image" (sprites, image views, panels), every property
+// that names a picture.
+constexpr const char* kButtonStates[] = {"normal", "pressed", "disabled"};
 
 bool g_record = false;
 std::vector<std::string> g_loaded;  // main thread only
@@ -353,12 +356,11 @@ void Loader::readPanel(const Members& j, Layout* p) {
 }
 
 void Loader::readButton(const Members& j, Button* b) {
-    const char* keys[] = {"normal", "pressed", "disabled"};
     for (int i = 0; i < 3; ++i) {
         std::string image;
-        if (!readString(j, keys[i], image)) continue;
+        if (!readString(j, kButtonStates[i], image)) continue;
         bool ok = i == 0 ? b->loadTextureNormal(image) : i == 1 ? b->loadTexturePressed(image) : b->loadTextureDisabled(image);
-        if (!ok) fault("%s image \"%s\" not found", keys[i], image.c_str());
+        if (!ok) fault("%s image \"%s\" not found", kButtonStates[i], image.c_str());
     }
     Color4B c;
     if (readColor(j, "color", c)) {
@@ -530,9 +532,12 @@ std::vector<std::string> picturesIn(const ReadLayout& read) {
     while (!nodes.empty()) {
         const json node = nodes.back();
         nodes.pop_back();
-        for (const char* key : {"image", "normal", "pressed", "disabled"})
+        auto named = [&](const char* key) {
             if (const json value = node[key]; value.is_string() && !value.string_value().empty())
                 pictures.push_back(value.string_value());
+        };
+        named("image");
+        for (const char* state : kButtonStates) named(state);
         const json children = node["children"];
         for (std::size_t i = 0; i < children.size() && nodes.size() < kMaxPictureWalk; ++i) nodes.push_back(children[i]);
     }

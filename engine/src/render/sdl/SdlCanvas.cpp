@@ -67,9 +67,22 @@ namespace {
 
 constexpr int kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
 
-struct UploadScratch {
-    std::vector<uint8_t> argb;
-};
+// Copies the rectangle `part` of a picture's RGBA pixels (`width` to a row) into `target`. The
+// renderers here draw ARGB8888 fastest; the engine keeps RGBA bytes. Converted a band of rows at
+// a time: a whole converted copy of a full-screen picture would be megabytes more memory touched
+// for one upload.
+void upload(SDL_Texture* target, const uint8_t* rgba, int width, const SDL_Rect& part) {
+    const int band = std::min(part.h, std::max(1, (256 * 1024) / (part.w * 4)));
+    std::vector<uint8_t> argb(static_cast<std::size_t>(part.w) * band * 4);
+    for (int y = part.y; y < part.y + part.h; y += band) {
+        const int rows = std::min(band, part.y + part.h - y);
+        const uint8_t* from = rgba + (static_cast<std::size_t>(y) * width + part.x) * 4;
+        SDL_ConvertPixels(part.w, rows, SDL_PIXELFORMAT_RGBA32, from, width * 4, SDL_PIXELFORMAT_ARGB8888,
+                          argb.data(), part.w * 4);
+        const SDL_Rect rect{part.x, y, part.w, rows};
+        SDL_UpdateTexture(target, &rect, argb.data(), part.w * 4);
+    }
+}
 
 }  // namespace
 
@@ -89,15 +102,8 @@ SDL_Texture* SdlRenderer::textureFor(Texture& texture) {
     // A picture changed in part (a text typed out) refreshes only that part of the copy.
     PixelRect changed;
     if (target && texture.changedSince(texture.rendererVersion, changed)) {
-        if (!changed.empty()) {
-            UploadScratch scratch;
-            scratch.argb.resize(static_cast<std::size_t>(changed.width) * changed.height * 4);
-            const uint8_t* from = texture.pixels().data() + (static_cast<std::size_t>(changed.y) * w + changed.x) * 4;
-            SDL_ConvertPixels(changed.width, changed.height, SDL_PIXELFORMAT_RGBA32, from, w * 4,
-                              SDL_PIXELFORMAT_ARGB8888, scratch.argb.data(), changed.width * 4);
-            const SDL_Rect part{changed.x, changed.y, changed.width, changed.height};
-            SDL_UpdateTexture(target, &part, scratch.argb.data(), changed.width * 4);
-        }
+        if (!changed.empty())
+            upload(target, texture.pixels().data(), w, {changed.x, changed.y, changed.width, changed.height});
         texture.rendererVersion = texture.version();
         return target;
     }
@@ -116,20 +122,7 @@ SDL_Texture* SdlRenderer::textureFor(Texture& texture) {
         });
         texture.rendererOwner = alive_.get();
     }
-    // The renderers here draw ARGB8888 fastest; the engine keeps RGBA bytes. Converted a band of
-    // rows at a time: a whole converted copy of a full-screen picture would be megabytes more
-    // memory touched for one upload.
-    UploadScratch scratch;
-    const int band = std::min(h, std::max(1, (256 * 1024) / (w * 4)));
-    scratch.argb.resize(static_cast<std::size_t>(w) * band * 4);
-    const uint8_t* rgba = texture.pixels().data();
-    for (int y = 0; y < h; y += band) {
-        const int rows = std::min(band, h - y);
-        SDL_ConvertPixels(w, rows, SDL_PIXELFORMAT_RGBA32, rgba + static_cast<std::size_t>(y) * w * 4, w * 4,
-                          SDL_PIXELFORMAT_ARGB8888, scratch.argb.data(), w * 4);
-        const SDL_Rect rect{0, y, w, rows};
-        SDL_UpdateTexture(target, &rect, scratch.argb.data(), w * 4);
-    }
+    upload(target, texture.pixels().data(), w, {0, 0, w, h});
     texture.rendererVersion = texture.version();
     texture.releaseDecodedPixels();  // a picture from a file need not be kept twice
     return target;
