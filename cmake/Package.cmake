@@ -15,9 +15,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libjvm.so lives in the JDK's own folder, where dpkg-shlibdeps finds no package for it.
 get_filename_component(VELUMINE_JVM_DIR ${JAVA_JVM_LIBRARY} DIRECTORY)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${VELUMINE_JVM_DIR})
-# Loaded at run time, so dpkg-shlibdeps cannot see them: the JVM (JavaHost), SDL2_mixer (the
-# audio player), ICU (line breaks) and fontconfig (the font lookup).
+# Loaded at run time, so dpkg-shlibdeps cannot see them: the JVM (JavaHost), SDL2_ttf (the text
+# back end), SDL2_mixer (the audio player), ICU (line breaks) and fontconfig (the font lookup).
 string(REGEX MATCH "^[0-9]+" VELUMINE_ICU_MAJOR "${ICU_VERSION}")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "openjdk-17-jre-headless, libsdl2-mixer-2.0-0, libicu${VELUMINE_ICU_MAJOR}, libfontconfig1, fonts-wqy-microhei | fonts-noto-cjk, fontconfig")
+    "openjdk-17-jre-headless, libsdl2-ttf-2.0-0, libsdl2-mixer-2.0-0, libicu${VELUMINE_ICU_MAJOR}, libfontconfig1, fonts-wqy-microhei | fonts-noto-cjk, fontconfig")
 include(CPack)

@@ -28,7 +28,7 @@ done
 
 # Dependencies: those of the linked libraries, found by dpkg-shlibdeps, and the run-time ones.
 depends=$(dpkg-deb -f "$deb" Depends)
-for want in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libsdl2-mixer-2.0-0 libpng16-16 libsqlite3-0 \
+for want in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libsdl2-mixer-2.0-0 libpng16-16 libdeflate0 libsqlite3-0 \
             libc6 openjdk-17-jre-headless libicu72 libfontconfig1 fonts-wqy-microhei; do
   [[ $depends == *"$want"* ]] || fail "Depends lacks $want: $depends"
 done

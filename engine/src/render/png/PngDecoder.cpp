@@ -1,5 +1,7 @@
 #include "PngDecoder.h"
 
+#include "FastPng.h"
+
 #include "engine/render/Texture.h"
 
 #include <png.h>
@@ -12,9 +14,6 @@
 namespace engine {
 
 namespace {
-
-constexpr png_alloc_size_t kMaxChunkBytes = 1u << 20;  // ancillary chunks are read whole: text, profiles
-constexpr png_uint_32 kMaxCachedChunks = 64;           // unknown and text chunks kept at once
 
 // Where the bytes come from and how far the reading got. libpng's own errors and the reader's
 // end up in `message`; a jump back to the setjmp of the phase that is running follows.
@@ -122,6 +121,9 @@ bool decodePng(const uint8_t* bytes, size_t size, int& width, int& height, std::
         why = "not a PNG file";
         return false;
     }
+    // The shipped kinds of picture take the fast way; the rest, and any file it finds fault with,
+    // go through libpng.
+    if (decodeFastPng(bytes, size, width, height, rgba)) return true;
     Source src{bytes, size};
     ReadGuard g;
     g.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &src, onError, onWarning);
@@ -132,8 +134,8 @@ bool decodePng(const uint8_t* bytes, size_t size, int& width, int& height, std::
     }
     png_set_read_fn(g.png, &src, readSome);
     png_set_user_limits(g.png, kPngMaxSide, kPngMaxSide);
-    png_set_chunk_malloc_max(g.png, kMaxChunkBytes);
-    png_set_chunk_cache_max(g.png, kMaxCachedChunks);
+    png_set_chunk_malloc_max(g.png, kPngMaxChunkBytes);
+    png_set_chunk_cache_max(g.png, kPngMaxCachedChunks);
     // Every chunk's CRC is checked; zlib's own checksum over the same picture data adds nothing
     // but an eighth of the decoding time.
     png_set_option(g.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);

@@ -12,6 +12,8 @@ namespace engine {
 // The largest picture decoded, per side: the canvas is 640 x 1136, and a file that claims more
 // is damaged or not ours.
 constexpr uint32_t kPngMaxSide = 4096;
+constexpr size_t kPngMaxChunkBytes = 1u << 20;  // ancillary chunks are read whole: text, profiles
+constexpr uint32_t kPngMaxCachedChunks = 64;    // unknown and text chunks kept at once
 
 // Decodes the PNG in `bytes[0, size)` into `rgba` (width * height * 4 bytes, rows top down, straight
 // alpha; palettes, grey, 16-bit channels and transparency keys are expanded). On failure returns

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "SdlRenderer.h"
+#include "SdlTtf.h"
 #include "engine/platform/Log.h"
 #include "engine/render/Canvas.h"
 #include "engine/render/Texture.h"
@@ -462,12 +463,14 @@ private:
 
 std::unique_ptr<Canvas> Canvas::createWindow(const std::string& title, Size pixels) {
     auto canvas = std::make_unique<SdlCanvas>();
+    startLoadingSdlTtf();  // while the window opens
     if (!canvas->openWindow(title, pixels)) return nullptr;
     return canvas;
 }
 
 std::unique_ptr<Canvas> Canvas::createHeadless(Size pixels) {
     auto canvas = std::make_unique<SdlCanvas>();
+    startLoadingSdlTtf();  // while the first screen is made
     if (!canvas->openSurface(pixels)) return nullptr;
     return canvas;
 }

@@ -1,6 +1,5 @@
 // Fonts on the desktop through SDL2_ttf (FreeType underneath).
 #include <SDL.h>
-#include <SDL_ttf.h>
 
 #include <cstring>
 #include <map>
@@ -12,19 +11,13 @@
 
 #include "../FontFace.h"
 #include "../FontTables.h"
+#include "SdlTtf.h"
 #include "engine/platform/MappedFile.h"
 #include "engine/platform/Utf8.h"
 
 namespace engine {
 
 namespace {
-
-// SDL_ttf is started once for the process and never stopped, like the fonts kept open on it.
-bool ttfReady(std::string& error) {
-    static const bool ready = TTF_WasInit() > 0 || TTF_Init() == 0;
-    if (!ready) error = std::string("SDL_ttf cannot start: ") + TTF_GetError();
-    return ready;
-}
 
 using FontBytes = std::shared_ptr<const MappedFile>;
 
@@ -44,29 +37,29 @@ FontBytes fontBytes(const std::string& path, std::string& error) {
 
 class SdlFontFace : public FontFace {
 public:
-    SdlFontFace(TTF_Font* font, FontBytes bytes, bool substitutes)
-        : font_(font), bytes_(std::move(bytes)), substitutes_(substitutes) {}
-    ~SdlFontFace() override { TTF_CloseFont(font_); }
+    SdlFontFace(const SdlTtf& ttf, TTF_Font* font, FontBytes bytes, bool substitutes)
+        : ttf_(ttf), font_(font), bytes_(std::move(bytes)), substitutes_(substitutes) {}
+    ~SdlFontFace() override { ttf_.closeFont(font_); }
     SdlFontFace(const SdlFontFace&) = delete;
     SdlFontFace& operator=(const SdlFontFace&) = delete;
 
-    int lineSkip() const override { return TTF_FontLineSkip(font_); }
-    int lineHeight() const override { return TTF_FontHeight(font_); }
+    int lineSkip() const override { return ttf_.fontLineSkip(font_); }
+    int lineHeight() const override { return ttf_.fontHeight(font_); }
 
     int width(const std::string& line) override {
         int w = 0, h = 0;
-        if (line.empty() || TTF_SizeUTF8(font_, line.c_str(), &w, &h) != 0) return 0;
+        if (line.empty() || ttf_.sizeUTF8(font_, line.c_str(), &w, &h) != 0) return 0;
         return w;
     }
 
     std::size_t fittingCharacters(const std::string& line, int limit) override {
         int extent = 0, count = 0;
-        if (TTF_MeasureUTF8(font_, line.c_str(), limit, &extent, &count) != 0) return 0;
+        if (ttf_.measureUTF8(font_, line.c_str(), limit, &extent, &count) != 0) return 0;
         return static_cast<std::size_t>(std::max(count, 0));
     }
 
     bool drawLine(const std::string& line, std::vector<uint8_t>& coverage, int& width, int& height) override {
-        SDL_Surface* drawn = TTF_RenderUTF8_Blended(font_, line.c_str(), SDL_Color{255, 255, 255, 255});
+        SDL_Surface* drawn = ttf_.renderUTF8Blended(font_, line.c_str(), SDL_Color{255, 255, 255, 255});
         if (!drawn) return false;
         SDL_Surface* argb = drawn->format->format == SDL_PIXELFORMAT_ARGB8888
                                 ? drawn
@@ -150,7 +143,7 @@ private:
             auto known = insideAdvance_.find(cp);
             if (known == insideAdvance_.end()) {
                 int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
-                const bool inside = TTF_GlyphMetrics32(font_, cp, &minx, &maxx, &miny, &maxy, &advance) == 0 &&
+                const bool inside = ttf_.glyphMetrics32(font_, cp, &minx, &maxx, &miny, &maxy, &advance) == 0 &&
                                     minx >= 0 && maxx <= advance;
                 known = insideAdvance_.emplace(cp, inside).first;
             }
@@ -159,6 +152,7 @@ private:
         return true;
     }
 
+    const SdlTtf& ttf_;
     TTF_Font* font_;
     FontBytes bytes_;  // what font_ reads its glyphs from; outlives it
     bool substitutes_;  // see substitutesGlyphs
@@ -168,17 +162,18 @@ private:
 }  // namespace
 
 std::unique_ptr<FontFace> openFontFace(const std::string& path, long index, int pixelSize, std::string& error) {
-    if (!ttfReady(error)) return nullptr;
+    const SdlTtf* ttf = sdlTtf(error);
+    if (!ttf) return nullptr;
     FontBytes bytes = fontBytes(path, error);
     if (!bytes) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
-    TTF_Font* font = rw ? TTF_OpenFontIndexRW(rw, 1, pixelSize, index) : nullptr;
+    TTF_Font* font = rw ? ttf->openFontIndexRW(rw, 1, pixelSize, index) : nullptr;
     if (!font) {
-        error = TTF_GetError();
+        error = SDL_GetError();
         return nullptr;
     }
     const bool substitutes = substitutesGlyphs(bytes->data(), bytes->size(), index);
-    return std::make_unique<SdlFontFace>(font, std::move(bytes), substitutes);
+    return std::make_unique<SdlFontFace>(*ttf, font, std::move(bytes), substitutes);
 }
 
 }  // namespace engine
