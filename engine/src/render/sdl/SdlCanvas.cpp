@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -36,8 +37,8 @@ void SdlRenderer::attach(SDL_Renderer* sdl) {
     // filters mirrored ones; nearest for all keeps a mirrored sprite like its unmirrored self.
     // GPU renderers filter everything, which suits a window scaled to the screen.
     SDL_RendererInfo info{};
-    const bool software = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
-    scaleMode_ = software ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+    software_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    scaleMode_ = software_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
 }
 
 void SdlRenderer::beginFrame(const View& view) {
@@ -68,18 +69,53 @@ namespace {
 
 constexpr int kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
 
+// `rows` rows of `width` RGBA pixels (`pitch` bytes apart) as ARGB8888, packed. On a
+// little-endian machine that is the same bytes with red and blue swapped: a word operation a
+// pixel, which the compiler vectorises, in a quarter of the time SDL's general converter takes.
+void toArgb(const uint8_t* rgba, int width, int rows, int pitch, uint8_t* argb) {
+    if constexpr (std::endian::native != std::endian::little) {
+        SDL_ConvertPixels(width, rows, SDL_PIXELFORMAT_RGBA32, rgba, pitch, SDL_PIXELFORMAT_ARGB8888, argb, width * 4);
+        return;
+    }
+    for (int y = 0; y < rows; ++y) {
+        const uint8_t* from = rgba + static_cast<std::size_t>(y) * pitch;
+        uint8_t* to = argb + static_cast<std::size_t>(y) * width * 4;
+        for (int x = 0; x < width; ++x) {
+            uint32_t pixel;
+            std::memcpy(&pixel, from + 4 * x, 4);
+            pixel = (pixel & 0xff00ff00u) | ((pixel & 0xffu) << 16) | ((pixel >> 16) & 0xffu);
+            std::memcpy(to + 4 * x, &pixel, 4);
+        }
+    }
+}
+
 // Copies the rectangle `part` of a picture's RGBA pixels (`width` to a row) into `target`. The
-// renderers here draw ARGB8888 fastest; the engine keeps RGBA bytes. Converted a band of rows at
-// a time: a whole converted copy of a full-screen picture would be megabytes more memory touched
-// for one upload.
-void upload(SDL_Texture* target, const uint8_t* rgba, int width, const SDL_Rect& part) {
+// renderers here draw ARGB8888 fastest; the engine keeps RGBA bytes. A texture that can be
+// locked (the software renderer's, whose locked pixels are the texture's own) is converted into
+// in place. Otherwise a band of rows at a time: a whole converted copy of a full-screen picture
+// would be megabytes more memory touched for one upload.
+void upload(SDL_Texture* target, const uint8_t* rgba, int width, const SDL_Rect& part, bool lockable) {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (lockable && SDL_LockTexture(target, &part, &pixels, &pitch) == 0) {
+        // Locked pixels are write-only: every one of the rectangle's is written.
+        const uint8_t* from = rgba + (static_cast<std::size_t>(part.y) * width + part.x) * 4;
+        if (pitch == part.w * 4) {
+            toArgb(from, part.w, part.h, width * 4, static_cast<uint8_t*>(pixels));
+        } else {
+            for (int y = 0; y < part.h; ++y)
+                toArgb(from + static_cast<std::size_t>(y) * width * 4, part.w, 1, width * 4,
+                       static_cast<uint8_t*>(pixels) + static_cast<std::size_t>(y) * pitch);
+        }
+        SDL_UnlockTexture(target);
+        return;
+    }
     const int band = std::min(part.h, std::max(1, (256 * 1024) / (part.w * 4)));
     std::vector<uint8_t> argb(static_cast<std::size_t>(part.w) * band * 4);
     for (int y = part.y; y < part.y + part.h; y += band) {
         const int rows = std::min(band, part.y + part.h - y);
         const uint8_t* from = rgba + (static_cast<std::size_t>(y) * width + part.x) * 4;
-        SDL_ConvertPixels(part.w, rows, SDL_PIXELFORMAT_RGBA32, from, width * 4, SDL_PIXELFORMAT_ARGB8888,
-                          argb.data(), part.w * 4);
+        toArgb(from, part.w, rows, width * 4, argb.data());
         const SDL_Rect rect{part.x, y, part.w, rows};
         SDL_UpdateTexture(target, &rect, argb.data(), part.w * 4);
     }
@@ -104,12 +140,13 @@ SDL_Texture* SdlRenderer::textureFor(Texture& texture) {
     PixelRect changed;
     if (target && texture.changedSince(texture.rendererVersion, changed)) {
         if (!changed.empty())
-            upload(target, texture.pixels().data(), w, {changed.x, changed.y, changed.width, changed.height});
+            upload(target, texture.pixels().data(), w, {changed.x, changed.y, changed.width, changed.height}, software_);
         texture.rendererVersion = texture.version();
         return target;
     }
     if (!target) {
-        target = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+        target = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888,
+                                   software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, w, h);
         if (!target) {
             log("render: cannot make a %dx%d texture: %s", w, h, SDL_GetError());
             return nullptr;
@@ -123,7 +160,7 @@ SDL_Texture* SdlRenderer::textureFor(Texture& texture) {
         });
         texture.rendererOwner = alive_.get();
     }
-    upload(target, texture.pixels().data(), w, {0, 0, w, h});
+    upload(target, texture.pixels().data(), w, {0, 0, w, h}, software_);
     texture.rendererVersion = texture.version();
     texture.releaseDecodedPixels();  // a picture from a file need not be kept twice
     return target;

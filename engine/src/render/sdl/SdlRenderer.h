@@ -61,6 +61,7 @@ private:
     std::shared_ptr<bool> alive_;
     PixelGrid grid_;  // this frame's, set by beginFrame
     SDL_ScaleMode scaleMode_ = SDL_ScaleModeLinear;
+    bool software_ = false;  // SDL's software renderer: a texture's pixels are plain memory
     bool clipEmpty_ = false;  // a viewport that rounds to no pixel draws nothing
 };
 
