@@ -74,8 +74,7 @@ Host::~Host() {
 
 std::string Host::writablePath() const { return engine::FileUtils::getInstance()->getWritablePath(); }
 
-void Host::setUpServices() {
-    auto* director = engine::Director::getInstance();
+void Host::setUpFolders() {
     auto* files = engine::FileUtils::getInstance();
     files->setContentRoot(options_.resDir.empty() ? defaultContentRoot() : options_.resDir);
 
@@ -90,6 +89,10 @@ void Host::setUpServices() {
     // Outside the data folder, so a headless run's throwaway folder does not lose them.
     files->setCachePath(defaultCacheDir());
     if (!options_.headless) startLogFile();
+}
+
+void Host::setUpServices() {
+    auto* director = engine::Director::getInstance();
     mute_ = std::make_unique<MuteSetting>(writablePath() + kMuteFile);
 
     if (options_.virtualClock()) {
@@ -164,9 +167,12 @@ void Host::startJava() {
 
 bool Host::start(std::string& error) {
     auto* director = engine::Director::getInstance();
-    setUpServices();
+    setUpFolders();
     app_->initGLContextAttrs();
+    // As soon as the content can be found: the first screen's pictures decode while the sound,
+    // the canvas or window and the settings store are made.
     app_->applicationWillLaunch();
+    setUpServices();
 
     engine::Size size = options_.headless ? engine::Size{kHeadlessWidth, kHeadlessHeight}
                                           : engine::Size{kWindowWidth, kWindowHeight};

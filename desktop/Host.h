@@ -98,7 +98,8 @@ public:
     std::string writablePath() const;
 
 private:
-    void setUpServices();
+    void setUpFolders();   // the content, data and cache folders, and the log file
+    void setUpServices();  // the clock, the random numbers, the sound
     void startJava();
     void advanceClock(double dt);
     void handleEvent(const SDL_Event& event, bool interactive, bool& quit);
