@@ -1,14 +1,19 @@
-// The picture codec a back end provides besides decodeImage (declared with Texture): RGBA8 to PNG.
-// Private to engine/src/render.
+// The picture codec a back end provides besides decodeImage (declared with Texture): RGBA8 to PNG,
+// and a picture's size from its header. Private to engine/src/render.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace engine {
 
 // Encodes `width` x `height` RGBA8 pixels (top row first, straight alpha) as a PNG into `png`.
 // False with `error` set when it cannot.
 bool encodePng(int width, int height, const uint8_t* rgba, std::string& png, std::string& error);
+
+// The size a picture file's header claims, without decoding it; false when the bytes do not
+// start like a picture this back end decodes. decodeImage still has the last word.
+bool imageSize(const std::vector<uint8_t>& bytes, int& width, int& height);
 
 }  // namespace engine

@@ -3,16 +3,19 @@
 #include <algorithm>
 #include <memory>
 
+#include "ImageCodec.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
 
-DecodedPicture decodePictureFile(const std::string& path) {
+DecodedPicture decodePictureFile(const std::string& path, const std::function<void(int, int)>& onSize) {
     DecodedPicture d;
     d.why = "cannot be read";
     d.file = FileUtils::stampOf(path);
     if (!FileUtils::getInstance()->getDataFromFile(path, d.encoded) || !FileUtils::stampOf(path).sameFile(d.file))
         return d;
+    int w = 0, h = 0;
+    if (onSize && imageSize(d.encoded, w, h)) onSize(w, h);
     d.ok = decodeImage(d.encoded, d.width, d.height, d.rgba, &d.why);
     return d;
 }
@@ -29,7 +32,7 @@ void PicturePrefetch::start(const std::vector<std::string>& paths) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (const std::string& path : paths)
-            if (!path.empty() && byPath_.emplace(path, std::nullopt).second) queue->push_back(path);
+            if (!path.empty() && byPath_.emplace(path, Entry{}).second) queue->push_back(path);
     }
     if (queue->empty()) return;
     // A core is left for the thread that goes on starting the game.
@@ -45,10 +48,17 @@ void PicturePrefetch::start(const std::vector<std::string>& paths) {
                     if (cancelled_ || *next >= queue->size()) return;
                     path = (*queue)[(*next)++];
                 }
-                DecodedPicture picture = decodePictureFile(path);
+                DecodedPicture picture = decodePictureFile(path, [this, &path](int w, int h) {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    auto it = byPath_.find(path);
+                    if (it == byPath_.end()) return;
+                    it->second.width = w;
+                    it->second.height = h;
+                    done_.notify_all();
+                });
                 std::lock_guard<std::mutex> lock(mutex_);
                 auto it = byPath_.find(path);
-                if (it != byPath_.end()) it->second = std::move(picture);
+                if (it != byPath_.end()) it->second.picture = std::move(picture);
                 done_.notify_all();
             }
         });
@@ -57,12 +67,25 @@ void PicturePrefetch::start(const std::vector<std::string>& paths) {
 
 #endif
 
-std::optional<DecodedPicture> PicturePrefetch::take(const std::string& path) {
+std::optional<DecodedPicture> PicturePrefetch::take(const std::string& path,
+                                                    const std::function<void(int, int)>& whileDecoding) {
     std::unique_lock<std::mutex> lock(mutex_);
     auto it = byPath_.find(path);
     if (it == byPath_.end()) return std::nullopt;
-    done_.wait(lock, [&] { return it->second.has_value(); });
-    std::optional<DecodedPicture> picture = std::move(it->second);
+    bool told = !whileDecoding;
+    while (!it->second.picture) {
+        if (!told && it->second.width > 0) {
+            told = true;
+            const int w = it->second.width, h = it->second.height;
+            lock.unlock();  // the caller's work may take a while; the worker must not wait for it
+            whileDecoding(w, h);
+            lock.lock();
+            it = byPath_.find(path);  // only this thread takes or clears entries
+            continue;
+        }
+        done_.wait(lock);
+    }
+    std::optional<DecodedPicture> picture = std::move(it->second.picture);
     byPath_.erase(it);
     return picture;
 }

@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -27,7 +28,9 @@ struct DecodedPicture {
 };
 
 // Reads and decodes the file at `path` (absolute). Not ok when the file changed while it was read.
-DecodedPicture decodePictureFile(const std::string& path);
+// `onSize`, when given, hears the size the file's header claims once it is read, before the
+// decoding.
+DecodedPicture decodePictureFile(const std::string& path, const std::function<void(int, int)>& onSize = {});
 
 class PicturePrefetch {
 public:
@@ -40,8 +43,10 @@ public:
     // workers. Does nothing where threads are not available (the browser build).
     void start(const std::vector<std::string>& paths);
     // The decode of `path` when one was started (waiting for it if it is still running), else
-    // nothing. Each result is handed out once.
-    std::optional<DecodedPicture> take(const std::string& path);
+    // nothing. Each result is handed out once. While it waits, `whileDecoding` (when given) is
+    // told the picture's size once it is known, so the caller can use the wait.
+    std::optional<DecodedPicture> take(const std::string& path,
+                                       const std::function<void(int, int)>& whileDecoding = {});
     // Stops the workers after the pictures in hand, waits for them, and drops what they decoded
     // and nobody took.
     void cancelAll();
@@ -49,7 +54,11 @@ public:
 private:
     mutable std::mutex mutex_;
     std::condition_variable done_;
-    std::map<std::string, std::optional<DecodedPicture>> byPath_;  // empty optional while decoding
+    struct Entry {
+        std::optional<DecodedPicture> picture;  // empty while decoding
+        int width = 0, height = 0;              // from the file's header, once read (0: not yet)
+    };
+    std::map<std::string, Entry> byPath_;
     std::vector<std::thread> workers_;
     bool cancelled_ = false;  // set while cancelAll waits for the workers
 };

@@ -8,6 +8,7 @@
 
 #include "ImageCodec.h"
 #include "PicturePrefetch.h"
+#include "engine/core/Director.h"
 #include "engine/core/Renderer.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
@@ -164,8 +165,11 @@ Texture* TextureCache::addImage(const std::string& file) {
         // Rewritten since it was decoded: nodes showing the old picture keep it; lookups get the new.
         erase(it);
     }
-    // Decoded ahead when that was asked for and the file is still the one read, else here.
-    std::optional<DecodedPicture> ahead = prefetch_->take(path);
+    // Decoded ahead when that was asked for and the file is still the one read, else here. While
+    // the decoding is still under way, the renderer makes room for the picture's copy.
+    std::optional<DecodedPicture> ahead = prefetch_->take(path, [](int width, int height) {
+        if (Renderer* renderer = Director::getInstance()->getRenderer()) renderer->prepareTexture(width, height);
+    });
     DecodedPicture picture;
     if (ahead && ahead->ok && ahead->file.sameFile(stamp)) {
         picture = std::move(*ahead);

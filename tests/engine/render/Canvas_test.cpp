@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "RenderCheck.h"
+#include "render/sdl/SdlRenderer.h"
 #include "engine/render/Sprite.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/ParticleSystem.h"
@@ -329,6 +330,30 @@ TEST_F(CanvasDraw, ResizeKeepsDrawingAndReuploadsTextures) {
     rendertest::expectPixel(after, 0, 567, kBlue, "after resize");
     rendertest::expectPixel(after, 7, 567, kYellow, "after resize, other corner");
     rendertest::expectPixel(after, 7, 562, kGreen, "after resize, top right");
+}
+
+// A texture made ahead (while a picture decodes) serves the next picture of its size, shows none
+// of its own blank pixels, and goes when no frame took it by the frame after next.
+TEST_F(CanvasDraw, PreparedTexturesServeTheNextPictureOfTheirSize) {
+    auto* sdl = dynamic_cast<engine::SdlRenderer*>(&canvas_->renderer());
+    ASSERT_TRUE(sdl);
+    sdl->prepareTexture(8, 6);  // quad.png's size
+    sdl->prepareTexture(5, 5);
+    EXPECT_EQ(sdl->preparedTextures(), 2u);
+    engine::Sprite* s = engine::Sprite::create("render/quad.png");
+    s->setAnchorPoint({0, 0});
+    scene()->addChild(s);
+    Image first = draw();
+    rendertest::expectPixel(first, 0, 1135, kBlue, "drawn through the prepared texture");
+    rendertest::expectPixel(first, 7, 1130, kGreen, "its other corner");
+    EXPECT_EQ(sdl->preparedTextures(), 1u) << "the 8 x 6 one is taken, the 5 x 5 one waits";
+    s->setPosition({1, 0});
+    rendertest::expectPixel(draw(), 1, 1135, kBlue, "the next frame");
+    EXPECT_EQ(sdl->preparedTextures(), 0u) << "no picture came for the 5 x 5 one";
+    for (int i = 0; i < 6; ++i) sdl->prepareTexture(640, 1136);
+    EXPECT_EQ(sdl->preparedTextures(), 4u) << "a few at most";
+    sdl->prepareTexture(0, 3);
+    EXPECT_EQ(sdl->preparedTextures(), 4u);
 }
 
 TEST_F(CanvasDraw, ChangedPixelsReachTheNextFrame) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/render/Texture.h"
+#include "render/ImageCodec.h"
 
 namespace {
 
@@ -193,6 +194,34 @@ TEST(PngDecoder, ChunkLengthsPastTheEndFailInsteadOfHanging) {
             }
         }
         EXPECT_GT(failed, 0);
+    }
+}
+
+// The size a header claims, read without decoding (while the decoding runs on a worker).
+TEST(PngDecoder, TheHeaderTellsThePicturesSize) {
+    const Bytes good = encode(7, 3, PNG_COLOR_TYPE_RGB, 8, false, std::vector<Bytes>(3, Bytes(21, 1)));
+    Bytes other = good;
+    other[12] = 'X';  // the first chunk is not the header
+    Bytes huge = good;
+    huge[16] = 0x10;  // 268 million pixels wide
+    const struct {
+        const char* name;
+        Bytes bytes;
+        bool told;
+    } cases[] = {
+        {"a picture", good, true},
+        {"its header alone", Bytes(good.begin(), good.begin() + 24), true},
+        {"cut inside the header", Bytes(good.begin(), good.begin() + 23), false},
+        {"not a PNG", Bytes{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}, false},
+        {"another chunk first", other, false},
+        {"wider than any picture", huge, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int w = -1, h = -1;
+        EXPECT_EQ(engine::imageSize(c.bytes, w, h), c.told);
+        EXPECT_EQ(w, c.told ? 7 : -1);
+        EXPECT_EQ(h, c.told ? 3 : -1);
     }
 }
 

@@ -8,6 +8,8 @@
 #include "Harness.h"
 #include "engine/core/Ref.h"
 #include "engine/render/Canvas.h"
+#include "engine/core/DrawList.h"
+#include "engine/core/Director.h"
 #include "engine/core/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/core/View.h"
@@ -99,6 +101,43 @@ TEST_F(TextureCacheTest, PicturesDecodedAheadAreTheFilesAsTheyAreWhenAskedFor) {
     EXPECT_EQ(cache().addImage(missing), nullptr);
     EXPECT_TRUE(logs().contains("missing.png\" not found"));
     EXPECT_EQ(cache().size(), 2u);
+}
+
+// Waiting for a picture still decoding ahead, the cache lets the renderer make room for its copy,
+// once, at the size of the file's header; a picture decoded by then is taken without a word.
+TEST_F(TextureCacheTest, WhileAPictureDecodesAheadTheRendererIsToldItsSize) {
+    struct Told : DrawList {
+        std::vector<std::pair<int, int>> sizes;
+        void prepareTexture(int width, int height) override { sizes.emplace_back(width, height); }
+    } renderer;
+    Renderer* before = Director::getInstance()->getRenderer();
+    Director::getInstance()->setRenderer(&renderer);
+    // Noise, which takes the decoder a while: the wait is all but certain, so a few tries must
+    // see it at least once.
+    std::vector<uint8_t> noise(std::size_t(1500) * 1000 * 4);
+    uint32_t x = 12345;
+    for (uint8_t& b : noise) b = uint8_t((x = x * 1103515245u + 12345u) >> 24);
+    bool toldWhileWaiting = false;
+    for (int attempt = 0; attempt < 3 && !toldWhileWaiting; ++attempt) {
+        const std::string path = dataDir() + "/noise" + std::to_string(attempt) + ".png";
+        ASSERT_TRUE(writePng(path, 1500, 1000, noise));
+        renderer.sizes.clear();
+        cache().prefetch({path});
+        Texture* t = cache().addImage(path);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->getWidth(), 1500);
+        EXPECT_LE(renderer.sizes.size(), 1u);
+        for (const auto& size : renderer.sizes) EXPECT_EQ(size, std::make_pair(1500, 1000));
+        toldWhileWaiting = !renderer.sizes.empty();
+    }
+    EXPECT_TRUE(toldWhileWaiting);
+    renderer.sizes.clear();
+    const std::string small = picture("small.png", 2, 2, 5);
+    cache().prefetch({small});
+    cache().removeAll();  // nothing ahead any more: decoded here, nothing to tell
+    ASSERT_TRUE(cache().addImage(small));
+    EXPECT_TRUE(renderer.sizes.empty());
+    Director::getInstance()->setRenderer(before);
 }
 
 // Letting go of everything while pictures are still being decoded ahead waits for no more than

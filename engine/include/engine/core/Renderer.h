@@ -29,6 +29,12 @@ public:
     }
     // A filled box (0,0)-(size) in node space.
     virtual void fillRect(const Affine& world, Size size, Color4B color) = 0;
+    // A picture of `width` x `height` pixels is about to be drawn for the first time, and the
+    // caller would only wait meanwhile (for the picture's decoding): a renderer may make room for
+    // its copy now. Nothing by default.
+    virtual void prepareTexture(int width, int height) {
+        (void)width, (void)height;
+    }
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "PngDecoder.h"
 
 #include "FastPng.h"
+#include "../ImageCodec.h"
 
 #include "engine/render/Texture.h"
 
@@ -158,6 +159,20 @@ bool decodePng(const uint8_t* bytes, size_t size, int& width, int& height, std::
     width = static_cast<int>(h.width);
     height = static_cast<int>(h.height);
     rgba = std::move(pixels);
+    return true;
+}
+
+bool imageSize(const std::vector<uint8_t>& bytes, int& width, int& height) {
+    // The signature, then the header chunk's length, type, width and height.
+    if (bytes.size() < 24 || png_sig_cmp(bytes.data(), 0, 8) != 0 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
+        return false;
+    const auto be32 = [&](size_t at) {
+        return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+    };
+    const uint32_t w = be32(16), h = be32(20);
+    if (w == 0 || h == 0 || w > kPngMaxSide || h > kPngMaxSide) return false;
+    width = int(w);
+    height = int(h);
     return true;
 }
 

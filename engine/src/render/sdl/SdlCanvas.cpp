@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -28,6 +29,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* sdl) { attach(sdl); }
 SdlRenderer::~SdlRenderer() { attach(nullptr); }
 
 void SdlRenderer::attach(SDL_Renderer* sdl) {
+    dropSpares(true);  // made with the renderer going
     if (alive_) *alive_ = false;
     sdl_ = sdl;
     alive_ = std::make_shared<bool>(sdl != nullptr);
@@ -43,6 +45,8 @@ void SdlRenderer::attach(SDL_Renderer* sdl) {
 
 void SdlRenderer::beginFrame(const View& view) {
     if (!sdl_) return;
+    ++frames_;
+    dropSpares(false);
     grid_ = PixelGrid::of(view);
 
     SDL_RenderSetClipRect(sdl_, nullptr);
@@ -123,6 +127,37 @@ void upload(SDL_Texture* target, const uint8_t* rgba, int width, const SDL_Rect&
 
 }  // namespace
 
+SDL_Texture* SdlRenderer::makeTexture(int width, int height) {
+    // The software renderer's streaming textures are locked for their own pixels (see upload).
+    SDL_Texture* made = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888,
+                                          software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC,
+                                          width, height);
+    if (!made) {
+        log("render: cannot make a %dx%d texture: %s", width, height, SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(made, scaleMode_);
+    return made;
+}
+
+void SdlRenderer::prepareTexture(int width, int height) {
+    constexpr std::size_t kMostSpares = 4;
+    if (!sdl_ || width <= 0 || height <= 0 || spares_.size() >= kMostSpares) return;
+    if (SDL_Texture* made = makeTexture(width, height)) spares_.push_back({made, width, height, frames_});
+}
+
+void SdlRenderer::dropSpares(bool all) {
+    for (auto it = spares_.begin(); it != spares_.end();) {
+        if (all || it->frame + 1 < frames_) {
+            SDL_DestroyTexture(it->texture);
+            it = spares_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 SDL_Texture* SdlRenderer::textureFor(Texture& texture) {
     if (!sdl_ || texture.getWidth() <= 0 || texture.getHeight() <= 0) return nullptr;
     auto* existing = static_cast<SDL_Texture*>(texture.rendererHandle.get());
@@ -145,14 +180,14 @@ SDL_Texture* SdlRenderer::textureFor(Texture& texture) {
         return target;
     }
     if (!target) {
-        target = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888,
-                                   software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, w, h);
-        if (!target) {
-            log("render: cannot make a %dx%d texture: %s", w, h, SDL_GetError());
-            return nullptr;
-        }
-        SDL_SetTextureBlendMode(target, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(target, scaleMode_);
+        for (auto it = spares_.begin(); it != spares_.end() && !target; ++it)
+            if (it->width == w && it->height == h) {
+                target = it->texture;
+                spares_.erase(it);
+                break;
+            }
+        if (!target) target = makeTexture(w, h);
+        if (!target) return nullptr;
         std::shared_ptr<bool> alive = alive_;
         // A texture may outlive the renderer; SDL has then freed its copy already.
         texture.rendererHandle = std::shared_ptr<void>(target, [alive](void* p) {
@@ -469,6 +504,10 @@ public:
 
     void* nativeWindow() const override { return window_; }
 
+    // A canvas draws text: the text library loads on a worker meanwhile, which the canvas joins
+    // when it goes (a thread left running would outlive what it works for).
+    void loadText() { textLibrary_ = startLoadingSdlTtf(); }
+
 private:
     // Windows draw into a texture of the window's size, so the last frame stays readable after it
     // was shown (a presented back buffer is undefined).
@@ -489,6 +528,7 @@ private:
         SDL_SetRenderTarget(sdl_, target_);
     }
 
+    std::future<void> textLibrary_;
     SDL_Window* window_ = nullptr;
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;
@@ -500,14 +540,14 @@ private:
 
 std::unique_ptr<Canvas> Canvas::createWindow(const std::string& title, Size pixels) {
     auto canvas = std::make_unique<SdlCanvas>();
-    startLoadingSdlTtf();  // while the window opens
+    canvas->loadText();  // while the window opens
     if (!canvas->openWindow(title, pixels)) return nullptr;
     return canvas;
 }
 
 std::unique_ptr<Canvas> Canvas::createHeadless(Size pixels) {
     auto canvas = std::make_unique<SdlCanvas>();
-    startLoadingSdlTtf();  // while the first screen is made
+    canvas->loadText();  // while the first screen is made
     if (!canvas->openSurface(pixels)) return nullptr;
     return canvas;
 }

@@ -42,6 +42,11 @@ public:
     // texture is empty or cannot be uploaded.
     SDL_Texture* textureFor(Texture& texture);
 
+    // Makes an SDL texture of that size now, for the next picture of the size to take: a
+    // full-screen one is megabytes of fresh memory, a millisecond of page faults.
+    void prepareTexture(int width, int height) override;
+    std::size_t preparedTextures() const { return spares_.size(); }
+
 private:
     SDL_FPoint toPixel(Vec2 p) const {
         const Vec2 q = grid_.toPixel(p);
@@ -55,6 +60,8 @@ private:
     // shows, with `src` cut to match: SDL's software renderer makes scratch surfaces the size of
     // the destination. False when nothing of it shows.
     bool cutToScreen(const Rect& source, int flip, SDL_FRect& dst, SDL_Rect& src) const;
+    SDL_Texture* makeTexture(int width, int height);
+    void dropSpares(bool all);
 
     SDL_Renderer* sdl_;
     // Shared with every texture copy this renderer made; false once the renderer is gone.
@@ -63,6 +70,15 @@ private:
     SDL_ScaleMode scaleMode_ = SDL_ScaleModeLinear;
     bool software_ = false;  // SDL's software renderer: a texture's pixels are plain memory
     bool clipEmpty_ = false;  // a viewport that rounds to no pixel draws nothing
+    // Textures made by prepareTexture, not yet taken; one no frame took by the frame after next
+    // is let go.
+    struct Spare {
+        SDL_Texture* texture;
+        int width, height;
+        uint64_t frame;  // frames_ when it was made
+    };
+    std::vector<Spare> spares_;
+    uint64_t frames_ = 0;
 };
 
 }  // namespace engine

@@ -1,6 +1,6 @@
 #include "SdlTtf.h"
 
-#include <future>
+#include <atomic>
 
 #include "engine/platform/RuntimeLibrary.h"
 
@@ -54,10 +54,10 @@ const SdlTtf* sdlTtf(std::string& error) {
     return l.ok ? &l.ttf : nullptr;
 }
 
-void startLoadingSdlTtf() {
-    // Its destructor, at exit, waits for a load still under way rather than leave a thread inside
-    // the dynamic loader.
-    static std::future<void> worker = std::async(std::launch::async, [] { loaded(); });
+std::future<void> startLoadingSdlTtf() {
+    static std::atomic<bool> started{false};
+    if (started.exchange(true)) return {};
+    return std::async(std::launch::async, [] { loaded(); });
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 
 #include <SDL_ttf.h>
 
+#include <future>
 #include <string>
 
 namespace engine {
@@ -26,7 +27,9 @@ struct SdlTtf {
 // with `error` set, the same each time, when it cannot be had.
 const SdlTtf* sdlTtf(std::string& error);
 
-// Starts the first call on a worker and returns at once.
-void startLoadingSdlTtf();
+// Starts the first call on a worker and returns at once; the future is ready when the worker is
+// done, and waits for it when let go (whoever starts it joins it). An empty future when a worker
+// was started before.
+std::future<void> startLoadingSdlTtf();
 
 }  // namespace engine

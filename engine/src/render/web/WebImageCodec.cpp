@@ -23,6 +23,16 @@
 
 namespace engine {
 
+bool imageSize(const std::vector<uint8_t>& bytes, int& width, int& height) {
+    int w = 0, h = 0, channels = 0;
+    if (bytes.empty() || bytes.size() > std::size_t(INT_MAX) ||
+        !stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels))
+        return false;
+    width = w;
+    height = h;
+    return true;
+}
+
 bool decodeImage(const std::vector<uint8_t>& bytes, int& width, int& height, std::vector<uint8_t>& rgba,
                  std::string* why) {
     if (bytes.empty() || bytes.size() > std::size_t(INT_MAX)) {
