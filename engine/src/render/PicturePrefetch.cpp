@@ -72,18 +72,22 @@ std::optional<DecodedPicture> PicturePrefetch::take(const std::string& path,
     std::unique_lock<std::mutex> lock(mutex_);
     auto it = byPath_.find(path);
     if (it == byPath_.end()) return std::nullopt;
-    bool told = !whileDecoding;
     while (!it->second.picture) {
-        if (!told && it->second.width > 0) {
-            told = true;
-            const int w = it->second.width, h = it->second.height;
-            lock.unlock();  // the caller's work may take a while; the worker must not wait for it
-            whileDecoding(w, h);
-            lock.lock();
-            it = byPath_.find(path);  // only this thread takes or clears entries
+        // The waited picture's size first, then the others' (they are the same screen's).
+        Entry* next = nullptr;
+        if (whileDecoding && it->second.width > 0 && !it->second.told) next = &it->second;
+        for (auto& [other, entry] : byPath_)
+            if (!next && whileDecoding && entry.width > 0 && !entry.told) next = &entry;
+        if (!next) {
+            done_.wait(lock);
             continue;
         }
-        done_.wait(lock);
+        next->told = true;
+        const int w = next->width, h = next->height;
+        lock.unlock();  // the caller's work may take a while; the workers must not wait for it
+        whileDecoding(w, h);
+        lock.lock();
+        it = byPath_.find(path);  // only this thread takes or clears entries
     }
     std::optional<DecodedPicture> picture = std::move(it->second.picture);
     byPath_.erase(it);

@@ -44,7 +44,8 @@ public:
     void start(const std::vector<std::string>& paths);
     // The decode of `path` when one was started (waiting for it if it is still running), else
     // nothing. Each result is handed out once. While it waits, `whileDecoding` (when given) is
-    // told the picture's size once it is known, so the caller can use the wait.
+    // told the size of the picture once it is known, and of the others decoded ahead and not yet
+    // taken, once each, so the caller can use the wait.
     std::optional<DecodedPicture> take(const std::string& path,
                                        const std::function<void(int, int)>& whileDecoding = {});
     // Stops the workers after the pictures in hand, waits for them, and drops what they decoded
@@ -57,6 +58,7 @@ private:
     struct Entry {
         std::optional<DecodedPicture> picture;  // empty while decoding
         int width = 0, height = 0;              // from the file's header, once read (0: not yet)
+        bool told = false;                      // its size was told to a caller that waited
     };
     std::map<std::string, Entry> byPath_;
     std::vector<std::thread> workers_;

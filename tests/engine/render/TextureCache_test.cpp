@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -104,31 +106,43 @@ TEST_F(TextureCacheTest, PicturesDecodedAheadAreTheFilesAsTheyAreWhenAskedFor) {
 }
 
 // Waiting for a picture still decoding ahead, the cache lets the renderer make room for its copy,
-// once, at the size of the file's header; a picture decoded by then is taken without a word.
+// once, at the size of the file's header, and for the other pictures decoded ahead with it; a
+// picture decoded by then is taken without a word.
 TEST_F(TextureCacheTest, WhileAPictureDecodesAheadTheRendererIsToldItsSize) {
     struct Told : DrawList {
         std::vector<std::pair<int, int>> sizes;
         void prepareTexture(int width, int height) override { sizes.emplace_back(width, height); }
     } renderer;
-    Renderer* before = Director::getInstance()->getRenderer();
+    struct Restore {
+        Renderer* renderer = Director::getInstance()->getRenderer();
+        ~Restore() { Director::getInstance()->setRenderer(renderer); }
+    } restore;  // also when an assertion ends the test early
     Director::getInstance()->setRenderer(&renderer);
     // Noise, which takes the decoder a while: the wait is all but certain, so a few tries must
     // see it at least once.
     std::vector<uint8_t> noise(std::size_t(1500) * 1000 * 4);
     uint32_t x = 12345;
     for (uint8_t& b : noise) b = uint8_t((x = x * 1103515245u + 12345u) >> 24);
+    const std::string other = picture("other.png", 3, 2, 9);
     bool toldWhileWaiting = false;
     for (int attempt = 0; attempt < 3 && !toldWhileWaiting; ++attempt) {
         const std::string path = dataDir() + "/noise" + std::to_string(attempt) + ".png";
         ASSERT_TRUE(writePng(path, 1500, 1000, noise));
         renderer.sizes.clear();
-        cache().prefetch({path});
+        cache().prefetch({path, other});
         Texture* t = cache().addImage(path);
         ASSERT_TRUE(t);
         EXPECT_EQ(t->getWidth(), 1500);
-        EXPECT_LE(renderer.sizes.size(), 1u);
-        for (const auto& size : renderer.sizes) EXPECT_EQ(size, std::make_pair(1500, 1000));
-        toldWhileWaiting = !renderer.sizes.empty();
+        const std::vector<std::pair<int, int>> whole = {{1500, 1000}, {3, 2}};
+        for (const auto& size : renderer.sizes) EXPECT_EQ(std::count(whole.begin(), whole.end(), size), 1);
+        const std::set<std::pair<int, int>> distinct(renderer.sizes.begin(), renderer.sizes.end());
+        EXPECT_EQ(distinct.size(), renderer.sizes.size()) << "each picture's size is told once at most";
+        const std::size_t told = std::count(renderer.sizes.begin(), renderer.sizes.end(), whole[0]);
+        const std::size_t toldSoFar = renderer.sizes.size();
+        ASSERT_TRUE(cache().addImage(other));
+        EXPECT_EQ(renderer.sizes.size(), toldSoFar) << "decoded by then: taken without a word";
+        cache().removeAll();
+        toldWhileWaiting = told > 0;
     }
     EXPECT_TRUE(toldWhileWaiting);
     renderer.sizes.clear();
@@ -137,7 +151,6 @@ TEST_F(TextureCacheTest, WhileAPictureDecodesAheadTheRendererIsToldItsSize) {
     cache().removeAll();  // nothing ahead any more: decoded here, nothing to tell
     ASSERT_TRUE(cache().addImage(small));
     EXPECT_TRUE(renderer.sizes.empty());
-    Director::getInstance()->setRenderer(before);
 }
 
 // Letting go of everything while pictures are still being decoded ahead waits for no more than
