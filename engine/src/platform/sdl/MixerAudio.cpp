@@ -12,6 +12,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/RuntimeLibrary.h"
+#include "SoundOutput.h"
 
 namespace engine {
 
@@ -151,6 +152,12 @@ private:
 }  // namespace
 
 std::unique_ptr<Audio> createMixerAudio() {
+    // A driver asked for (SDL_AUDIODRIVER, "dummy" in the tests) is taken as meant.
+    const char* asked = SDL_GetHint(SDL_HINT_AUDIODRIVER);
+    if (!(asked && *asked) && !hasSoundOutput(SoundOutputPlaces::ofThisMachine())) {
+        log("audio: no sound output (no ALSA playback device, no PulseAudio or PipeWire server)");
+        return nullptr;
+    }
     const Mixer* loaded = mixer();
     if (!loaded) return nullptr;
     const Mixer& mix = *loaded;
