@@ -45,6 +45,12 @@ public:
     }
 };
 
+// Whether `line` is `start` (not empty) with more after it: a line grown from `start`, which
+// widthOfLonger and drawLongerLine take.
+inline bool growsFrom(const std::string& line, const std::string& start) {
+    return !start.empty() && line.size() > start.size() && line.compare(0, start.size(), start) == 0;
+}
+
 // Opens face `index` of the font file at `path` at `pixelSize` pixels; null with `error` set when
 // it cannot.
 std::unique_ptr<FontFace> openFontFace(const std::string& path, long index, int pixelSize, std::string& error);

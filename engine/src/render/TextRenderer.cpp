@@ -67,9 +67,7 @@ std::vector<Line> fillParagraph(FontFace* font, const std::string& para, float l
     auto fits = [&](const std::string& s) {
         std::string t = trimmed(s);
         if (t != measured) {
-            const bool grows = !measured.empty() && t.size() > measured.size() &&
-                               t.compare(0, measured.size(), measured) == 0;
-            measuredWidth = grows ? font->widthOfLonger(measured, measuredWidth, t) : widthOf(font, t);
+            measuredWidth = growsFrom(t, measured) ? font->widthOfLonger(measured, measuredWidth, t) : widthOf(font, t);
             measured = std::move(t);
         }
         return measuredWidth <= limit;
@@ -210,9 +208,7 @@ std::shared_ptr<const LineCoverage> drawLineKept(FontFace* font, const std::stri
     const DrawnLine* start = nullptr;
     for (std::size_t i = kept.size(); i-- > 0 && !start;) {
         const DrawnLine& d = kept[i];
-        if (d.font == font && d.generation == generation && d.text.size() < line.size() && !d.text.empty() &&
-            line.compare(0, d.text.size(), d.text) == 0)
-            start = &d;
+        if (d.font == font && d.generation == generation && growsFrom(line, d.text)) start = &d;
     }
     auto made = std::make_shared<LineCoverage>();
     const bool drawn = start ? font->drawLongerLine(start->text, start->drawn->coverage, start->drawn->width,
@@ -223,6 +219,15 @@ std::shared_ptr<const LineCoverage> drawLineKept(FontFace* font, const std::stri
     if (kept.size() >= kMostLines) kept.erase(kept.begin());
     kept.push_back({font, generation, line, made});
     return made;
+}
+
+// Where renderText puts the left end of line `n`.
+int lineLeft(const TextLayout& layout, std::size_t n, LineAlign align) {
+    const int W = layout.width;
+    int x0 = 0;
+    if (align == LineAlign::Center) x0 = (W - layout.widths[n]) / 2;
+    else if (align == LineAlign::Right) x0 = W - layout.widths[n];
+    return std::clamp(x0, 0, W);
 }
 
 }  // namespace
@@ -258,8 +263,7 @@ bool layoutText(const std::string& text, int pixelSize, float wrapWidth, TextLay
         // The line being typed is measured from where it stood a character ago.
         auto grown = [&] {
             const std::string& part = page->part;
-            const bool grows = !part.empty() && line.size() > part.size() && line.compare(0, part.size(), part) == 0;
-            const int w = grows ? font->widthOfLonger(part, page->partWidth, line) : widthOf(font, line);
+            const int w = growsFrom(line, part) ? font->widthOfLonger(part, page->partWidth, line) : widthOf(font, line);
             page->part = line;
             page->partWidth = w;
             return w;
@@ -289,14 +293,6 @@ std::shared_ptr<const LineCoverage> drawnLine(int pixelSize, const std::string& 
     FontFace* font = fontForPixelSize(pixelSize);
     if (!font || line.empty()) return nullptr;
     return drawLineKept(font, line);
-}
-
-int lineLeft(const TextLayout& layout, std::size_t n, LineAlign align) {
-    const int W = layout.width;
-    int x0 = 0;
-    if (align == LineAlign::Center) x0 = (W - layout.widths[n]) / 2;
-    else if (align == LineAlign::Right) x0 = W - layout.widths[n];
-    return std::clamp(x0, 0, W);
 }
 
 bool composeText(const TextLayout& layout, int pixelSize, Color3B rgb, LineAlign align, const PixelRect& area,

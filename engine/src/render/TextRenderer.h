@@ -56,9 +56,6 @@ bool renderText(const TextLayout& layout, int pixelSize, Color3B rgb, LineAlign 
 bool composeText(const TextLayout& layout, int pixelSize, Color3B rgb, LineAlign align, const PixelRect& area,
                  uint8_t* rgba);
 
-// Where renderText puts the left end of line `n`.
-int lineLeft(const TextLayout& layout, std::size_t n, LineAlign align);
-
 // One line's glyph coverage as the font draws it (see FontFace::drawLine).
 struct LineCoverage {
     std::vector<uint8_t> coverage;

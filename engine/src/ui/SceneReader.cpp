@@ -529,7 +529,7 @@ constexpr std::size_t kMaxPictureWalk = 4096;
 std::vector<std::string> picturesIn(const ReadLayout& read) {
     std::vector<std::string> pictures;
     std::vector<json> nodes{read.doc["root"]};
-    while (!nodes.empty()) {
+    for (std::size_t looked = 0; !nodes.empty() && looked < kMaxPictureWalk; ++looked) {
         const json node = nodes.back();
         nodes.pop_back();
         auto named = [&](const char* key) {

@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "PngFiles.h"
 #include "engine/render/Texture.h"
 #include "render/png/FastPng.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using pngtest::Bytes;
 
 void put32(Bytes& out, uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
@@ -60,34 +61,17 @@ Bytes assemble(const Bytes& ihdr, const Bytes& idat, const std::vector<Chunk>& b
 }
 
 // libpng's writer with one filter on every row (or its own choice) and the data cut into
-// chunks of `chunkBytes`.
+// chunks of `chunkBytes`; `pixels` are the rows one after the other.
 Bytes encode(int w, int h, int colour, int filters, size_t chunkBytes, const Bytes& pixels) {
-    Bytes out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        ADD_FAILURE() << "the test's encoder failed";
-        return {};
-    }
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, size_t n) {
-            auto* o = static_cast<Bytes*>(png_get_io_ptr(p));
-            o->insert(o->end(), data, data + n);
-        },
-        nullptr);
-    png_set_IHDR(png, info, w, h, 8, colour, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_set_filter(png, 0, filters);
-    png_set_compression_buffer_size(png, chunkBytes);
     const size_t stride = size_t(w) * (colour == PNG_COLOR_TYPE_RGBA ? 4 : 3);
-    std::vector<png_bytep> rows;
-    for (int y = 0; y < h; ++y) rows.push_back(const_cast<png_bytep>(pixels.data() + y * stride));
-    png_set_rows(png, info, rows.data());
-    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
+    pngtest::PngFile f;
+    f.width = w;
+    f.height = h;
+    f.colour = colour;
+    for (int y = 0; y < h; ++y) f.rows.emplace_back(pixels.begin() + y * stride, pixels.begin() + (y + 1) * stride);
+    f.filters = filters;
+    f.chunkBytes = chunkBytes;
+    return pngtest::encode(f);
 }
 
 Bytes asRgba(const Bytes& pixels, bool alpha) {

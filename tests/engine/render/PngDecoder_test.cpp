@@ -12,43 +12,19 @@
 #include <string>
 #include <vector>
 
+#include "PngFiles.h"
 #include "engine/render/Texture.h"
 #include "render/ImageCodec.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using pngtest::Bytes;
 
 // Encodes `rows` (already in the file's pixel layout) with libpng's writer.
 Bytes encode(int width, int height, int colour, int depth, bool interlaced, const std::vector<Bytes>& rows,
              const std::vector<png_color>& palette = {}, const Bytes& trns = {},
              const png_color_16* trnsColour = nullptr) {
-    Bytes out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        ADD_FAILURE() << "the test's encoder failed";
-        return {};
-    }
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, size_t n) {
-            auto* o = static_cast<Bytes*>(png_get_io_ptr(p));
-            o->insert(o->end(), data, data + n);
-        },
-        nullptr);
-    png_set_IHDR(png, info, width, height, depth, colour, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-    if (!trns.empty() || trnsColour)
-        png_set_tRNS(png, info, trns.empty() ? nullptr : trns.data(), static_cast<int>(trns.size()), trnsColour);
-    std::vector<png_bytep> pointers;
-    for (const Bytes& r : rows) pointers.push_back(const_cast<png_bytep>(r.data()));
-    png_set_rows(png, info, pointers.data());
-    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
+    return pngtest::encode({width, height, colour, depth, interlaced, rows, palette, trns, trnsColour});
 }
 
 struct FormatCase {

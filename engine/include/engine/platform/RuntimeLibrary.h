@@ -1,6 +1,7 @@
 // A shared library opened when first needed rather than when the process starts, and the
 // functions looked up in it: for the libraries a start does not need (the sound mixer, line
-// breaking, the font lookup), so a start does not pay for loading them.
+// breaking, the font lookup) or can load meanwhile (the text library), so a start does not pay
+// for loading them.
 #pragma once
 
 #include <string>

@@ -94,7 +94,7 @@ public:
     // glyphs change with their neighbours (ligatures), have the line measured and drawn whole.
     int widthOfLonger(const std::string& start, int startWidth, const std::string& line) override {
         const std::size_t last = lastCharacter(start);
-        if (!grows(start, line) || !addsUp(line)) return width(line);
+        if (!growsFrom(line, start) || !addsUp(line)) return width(line);
         const int at = startWidth - width(start.substr(last));
         return at < 0 ? width(line) : at + width(line.substr(last));
     }
@@ -102,7 +102,7 @@ public:
     bool drawLongerLine(const std::string& start, const std::vector<uint8_t>& startCoverage, int startWidth,
                         int startHeight, const std::string& line, std::vector<uint8_t>& coverage, int& width,
                         int& height) override {
-        if (!grows(start, line) || !addsUp(line) || startHeight != lineHeight() ||
+        if (!growsFrom(line, start) || !addsUp(line) || startHeight != lineHeight() ||
             startCoverage.size() != std::size_t(startWidth) * startHeight)
             return drawLine(line, coverage, width, height);
         const std::size_t last = lastCharacter(start);
@@ -124,9 +124,6 @@ public:
     }
 
 private:
-    static bool grows(const std::string& start, const std::string& line) {
-        return !start.empty() && line.size() > start.size() && line.compare(0, start.size(), start) == 0;
-    }
     static std::size_t lastCharacter(const std::string& s) {
         std::size_t i = s.size();
         while (i > 0 && (static_cast<unsigned char>(s[i - 1]) & 0xC0) == 0x80) --i;
