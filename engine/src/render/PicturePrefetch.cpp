@@ -16,7 +16,7 @@ DecodedPicture decodePictureFile(const std::string& path, const std::function<vo
         return d;
     int w = 0, h = 0;
     if (onSize && imageSize(d.encoded, w, h)) onSize(w, h);
-    d.ok = decodeImage(d.encoded, d.width, d.height, d.rgba, &d.why);
+    d.ok = decodeImageKeepingRgb(d.encoded, d.width, d.height, d.pixels, d.channels, &d.why);
     return d;
 }
 

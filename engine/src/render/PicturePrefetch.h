@@ -21,7 +21,8 @@ namespace engine {
 struct DecodedPicture {
     bool ok = false;
     std::vector<uint8_t> encoded;  // the file's bytes
-    std::vector<uint8_t> rgba;
+    std::vector<uint8_t> pixels;   // RGBA8, or RGB8 for a picture with no alpha (see channels)
+    int channels = 4;
     int width = 0, height = 0;
     std::string why;  // when not ok
     FileStamp file;   // the version of the file read

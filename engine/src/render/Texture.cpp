@@ -20,6 +20,11 @@ namespace {
 // pictures by version alone, even when a freed texture's address is reused).
 std::atomic<uint64_t> g_nextVersion{1};
 
+// Room made in the director's renderer for a picture of that size about to arrive.
+void prepareTexture(int width, int height) {
+    if (Renderer* renderer = Director::getInstance()->getRenderer()) renderer->prepareTexture(width, height);
+}
+
 // Updates remembered for renderers that fall behind: one a frame is the common case, a few cover
 // a renderer that skipped frames; further back the whole picture is taken again.
 constexpr std::size_t kRememberedUpdates = 8;
@@ -66,9 +71,10 @@ void drawWholeTexture(Renderer& renderer, Texture& texture, const Affine& world,
         renderer.drawTexture(texture, texture.version(), whole, world, size, tint);
 }
 
-Texture* Texture::createDecoded(std::vector<uint8_t> encoded, int width, int height, std::vector<uint8_t> rgba) {
+Texture* Texture::createDecoded(std::vector<uint8_t> encoded, int width, int height, std::vector<uint8_t> pixels,
+                                int channels) {
     auto* t = new Texture();
-    t->adopt(width, height, std::move(rgba));
+    t->adopt(width, height, std::move(pixels), channels == 3 ? 3 : 4);
     t->encoded_ = std::move(encoded);
     t->autorelease();
     return t;
@@ -76,17 +82,18 @@ Texture* Texture::createDecoded(std::vector<uint8_t> encoded, int width, int hei
 
 void Texture::replacePixels(int width, int height, const uint8_t* rgba) {
     const std::size_t n = static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0)) * 4;
-    adopt(width, height, std::vector<uint8_t>(rgba, rgba + n));
+    adopt(width, height, std::vector<uint8_t>(rgba, rgba + n), 4);
     encoded_.clear();  // the pixels are the picture now
 }
 
-void Texture::adopt(int width, int height, std::vector<uint8_t> rgba) {
+void Texture::adopt(int width, int height, std::vector<uint8_t> pixels, int channels) {
     width_ = width > 0 ? width : 0;
     height_ = height > 0 ? height : 0;
-    pixels_ = std::move(rgba);
-    pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4);
+    pixels_ = std::move(pixels);
+    channels_ = channels;
+    pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * channels_);
     version_ = g_nextVersion.fetch_add(1, std::memory_order_relaxed);
-    translucent_ = translucentIn(pixels_.data(), pixels_.size() / 4);
+    translucent_ = channels_ == 3 ? 0 : translucentIn(pixels_.data(), pixels_.size() / 4);
     opaque_ = !pixels_.empty() && translucent_ == 0;
     updates_.clear();
 }
@@ -123,14 +130,33 @@ bool Texture::changedSince(uint64_t version, PixelRect& changed) const {
 }
 
 const std::vector<uint8_t>& Texture::pixels() const {
-    if (pixels_.empty() && !encoded_.empty()) {
-        int w = 0, h = 0;
-        // The same bytes through the same decoder: the same pixels as the first time.
-        if (!decodeImage(encoded_, w, h, pixels_) || w != width_ || h != height_) {
-            log("texture: %dx%d picture cannot be decoded again", width_, height_);
-            pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4, 0);
+    int channels = 4;
+    keptPixels(channels);
+    if (channels == 3) {
+        const std::size_t count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+        std::vector<uint8_t> rgba(count * 4);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::memcpy(&rgba[i * 4], &pixels_[i * 3], 3);
+            rgba[i * 4 + 3] = 255;
         }
+        pixels_ = std::move(rgba);
+        channels_ = 4;
     }
+    return pixels_;
+}
+
+const std::vector<uint8_t>& Texture::keptPixels(int& channels) const {
+    if (pixels_.empty() && !encoded_.empty()) {
+        int w = 0, h = 0, kept = 4;
+        // The same bytes through the same decoder: the same pixels as the first time.
+        if (!decodeImageKeepingRgb(encoded_, w, h, pixels_, kept) || w != width_ || h != height_) {
+            log("texture: %dx%d picture cannot be decoded again", width_, height_);
+            kept = channels_;
+            pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * kept, 0);
+        }
+        channels_ = kept;
+    }
+    channels = channels_;
     return pixels_;
 }
 
@@ -167,16 +193,15 @@ Texture* TextureCache::addImage(const std::string& file) {
     }
     // Decoded ahead when that was asked for and the file is still the one read, else here. While
     // the decoding is still under way, the renderer makes room for the picture's copy.
-    std::optional<DecodedPicture> ahead = prefetch_->take(path, [](int width, int height) {
-        if (Renderer* renderer = Director::getInstance()->getRenderer()) renderer->prepareTexture(width, height);
-    });
+    std::optional<DecodedPicture> ahead = prefetch_->take(path, prepareTexture);
     DecodedPicture picture;
     if (ahead && ahead->ok && ahead->file.sameFile(stamp)) {
         picture = std::move(*ahead);
     } else {
         picture.why = "cannot be read";
         picture.ok = FileUtils::getInstance()->getDataFromFile(path, picture.encoded) &&
-                     decodeImage(picture.encoded, picture.width, picture.height, picture.rgba, &picture.why);
+                     decodeImageKeepingRgb(picture.encoded, picture.width, picture.height, picture.pixels,
+                                           picture.channels, &picture.why);
     }
     if (!picture.ok) {
         if (reportedMissing_.insert(path).second)
@@ -184,7 +209,7 @@ Texture* TextureCache::addImage(const std::string& file) {
         return nullptr;
     }
     const int w = picture.width, h = picture.height;
-    Texture* t = Texture::createDecoded(std::move(picture.encoded), w, h, std::move(picture.rgba));
+    Texture* t = Texture::createDecoded(std::move(picture.encoded), w, h, std::move(picture.pixels), picture.channels);
     Entry entry;
     entry.texture = t;
     entry.bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;

@@ -664,10 +664,17 @@ TEST_F(UserDefaultTest, FlushSyncsOnceForAllItsWrites) {
     EXPECT_EQ(FaultyDisk::syncs, 0);
 }
 
-// A store in a folder thrown away at the end of the run (a headless run's own) skips the syncs,
-// and still keeps what it wrote for as long as the folder lives.
+// A store in a folder thrown away at the end of the run (a headless run's own) skips the syncs
+// and makes no journal, log or index file beside its own, and still keeps what it wrote for as
+// long as the folder lives.
 TEST_F(UserDefaultTest, StoreThatNeedNotBeDurableWritesWithoutSyncing) {
     FaultyDisk disk;
+    auto filesInFolder = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
     {
         UserDefault s(engine::makeStoreBackend(path_, false));
         FaultyDisk::syncs = 0;
@@ -676,6 +683,7 @@ TEST_F(UserDefaultTest, StoreThatNeedNotBeDurableWritesWithoutSyncing) {
             EXPECT_TRUE(s.flush());
         }
         EXPECT_EQ(FaultyDisk::syncs, 0);
+        EXPECT_EQ(filesInFolder(), std::vector<std::string>{"settings.db"});
     }
     UserDefault again(path_);
     EXPECT_EQ(again.getIntegerForKey("hearts", 0), 3);

@@ -11,6 +11,7 @@
 
 #include "PngFiles.h"
 #include "engine/render/Texture.h"
+#include "render/ImageCodec.h"
 #include "render/png/FastPng.h"
 
 namespace {
@@ -112,6 +113,12 @@ TEST(FastPng, EveryFilterSizeAndChunkingDecodesToThePixelsWritten) {
                     EXPECT_EQ(w, size[0]);
                     EXPECT_EQ(h, size[1]);
                     EXPECT_EQ(rgba, asRgba(pixels, alpha));
+                    // Asked to keep RGB, the rows come out as they were written, whatever kind.
+                    Bytes kept;
+                    int channels = 0;
+                    ASSERT_TRUE(engine::decodeFastPng(file.data(), file.size(), w, h, kept, &channels));
+                    EXPECT_EQ(channels, alpha ? 4 : 3);
+                    EXPECT_EQ(kept, pixels);
                 }
 }
 
@@ -175,6 +182,14 @@ TEST(FastPng, OtherKindsAndFaultsAreLeftToLibpng) {
         std::string why;
         EXPECT_EQ(engine::decodeImage(c.file, w, h, rgba, &why), c.decodes) << why;
         if (c.decodes) EXPECT_EQ(rgba, c.want);
+        // What libpng decodes comes as RGBA even where RGB may be kept.
+        int channels = 0;
+        Bytes kept;
+        EXPECT_EQ(engine::decodeImageKeepingRgb(c.file, w, h, kept, channels), c.decodes);
+        if (c.decodes) {
+            EXPECT_EQ(channels, 4);
+            EXPECT_EQ(kept, c.want);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Harness.h"
+#include "PngFiles.h"
 #include "engine/core/Ref.h"
 #include "engine/render/Canvas.h"
 #include "engine/core/DrawList.h"
@@ -233,6 +234,53 @@ TEST_F(TextureCacheTest, APictureUploadedLetsGoOfItsPixelsAndGetsThemBackUnchang
     EXPECT_EQ(grab(*second), shownFirst) << "uploaded again from pixels decoded again";
     EXPECT_EQ(t->pixels(), decoded);
     EXPECT_EQ(t->version(), version) << "the same picture, not a changed one";
+}
+
+// A picture with no alpha channel (every background) is kept as RGB, a quarter smaller, until
+// something asks for RGBA: it draws the colours of the file, opaque, and gives them back as RGBA.
+TEST_F(TextureCacheTest, AnOpaquePictureIsKeptAsRgbAndDrawnAsTheFileSays) {
+    const int w = 5, h = 3;
+    pngtest::PngFile file;
+    file.width = w;
+    file.height = h;
+    file.colour = PNG_COLOR_TYPE_RGB;
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < h; ++y) {
+        pngtest::Bytes row;
+        for (int x = 0; x < w; ++x) {
+            const uint8_t r = uint8_t(40 * x + 3), g = uint8_t(70 * y + 5), b = uint8_t(11 * x * y + 9);
+            row.insert(row.end(), {r, g, b});
+            rgba.insert(rgba.end(), {r, g, b, 255});
+        }
+        file.rows.push_back(row);
+    }
+    const pngtest::Bytes png = pngtest::encode(file);
+    const std::string path = dataDir() + "/rgb.png";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+
+    RefPtr<Texture> t = cache().addImage(path);
+    ASSERT_TRUE(t);
+    EXPECT_TRUE(t->isOpaque());
+    int channels = 0;
+    EXPECT_EQ(t->keptPixels(channels).size(), std::size_t(w) * h * 3);
+    EXPECT_EQ(channels, 3);
+
+    View view("t", {float(w), float(h)});
+    view.setDesignResolutionSize(float(w), float(h), ResolutionPolicy::ShowAll);
+    auto canvas = Canvas::createHeadless({float(w), float(h)});
+    canvas->beginFrame(view);
+    drawWholeTexture(canvas->renderer(), *t, Affine{}, {float(w), float(h)}, {255, 255, 255, 255});
+    canvas->endFrame();
+    int cw = 0, ch = 0;
+    EXPECT_EQ(canvas->readPixels(cw, ch), rgba);
+    EXPECT_EQ(t->heldPixelBytes(), 0u) << "let go once drawn";
+
+    // Decoded again when asked: RGB while kept, RGBA for good once asked for that.
+    EXPECT_EQ(t->keptPixels(channels).size(), std::size_t(w) * h * 3);
+    EXPECT_EQ(channels, 3);
+    EXPECT_EQ(t->pixels(), rgba);
+    EXPECT_EQ(t->keptPixels(channels), rgba);
+    EXPECT_EQ(channels, 4);
 }
 
 }  // namespace

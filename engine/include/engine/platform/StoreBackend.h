@@ -58,8 +58,8 @@ public:
 
 // The build's back end for a store at `path` (a file path on the desktop; the browser's back
 // end takes it as the database's name). Opens nothing yet. A store that need not be `durable`
-// (its folder is thrown away at the end of the run) may skip the syncs that make a commit
-// survive a crash; its commits are still all-or-nothing.
+// (its folder is thrown away at the end of the run) may skip the syncs and the journal files that
+// make a commit survive a crash; its commits are still all-or-nothing while the process lives.
 std::unique_ptr<StoreBackend> makeStoreBackend(std::string path, bool durable = true);
 
 }  // namespace engine

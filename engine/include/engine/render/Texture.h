@@ -31,15 +31,21 @@ class Texture : public Ref {
 public:
     // From RGBA8 pixels, row-major, top row first. Takes a copy.
     static Texture* createFromPixels(int width, int height, const uint8_t* rgba);
-    // A picture decoded from `encoded` (a PNG's bytes, as decodeImage reads them) into `rgba`,
-    // which it takes. It keeps the encoded bytes, so its decoded pixels may be let go once a
-    // renderer holds its own copy, and are decoded again when asked for.
-    static Texture* createDecoded(std::vector<uint8_t> encoded, int width, int height, std::vector<uint8_t> rgba);
+    // A picture decoded from `encoded` (a PNG's bytes, as decodeImage reads them) into `pixels`,
+    // which it takes: RGBA8, or RGB8 when `channels` is 3 (an opaque picture, kept a quarter
+    // smaller until something needs it as RGBA). It keeps the encoded bytes, so its decoded pixels
+    // may be let go once a renderer holds its own copy, and are decoded again when asked for.
+    static Texture* createDecoded(std::vector<uint8_t> encoded, int width, int height, std::vector<uint8_t> pixels,
+                                  int channels = 4);
     int getWidth() const { return width_; }
     int getHeight() const { return height_; }
     Size getContentSize() const { return {float(width_), float(height_)}; }
-    // RGBA8 pixels, top row first (decoded again here if they were let go).
+    // RGBA8 pixels, top row first (decoded again here if they were let go; an RGB picture is
+    // widened to RGBA here, for good).
     const std::vector<uint8_t>& pixels() const;
+    // The pixels as kept, for renderers that take either kind: RGBA8, or RGB8 when `channels`
+    // comes back 3. Decoded again here if they were let go, RGB kept as RGB.
+    const std::vector<uint8_t>& keptPixels(int& channels) const;
     // Lets go of the decoded pixels of a picture that can decode them again (see createDecoded);
     // renderers call it once they hold a copy. Does nothing for any other picture.
     void releaseDecodedPixels();
@@ -70,9 +76,10 @@ public:
 private:
     Texture() = default;
     ~Texture() override;
-    void adopt(int width, int height, std::vector<uint8_t> rgba);
+    void adopt(int width, int height, std::vector<uint8_t> pixels, int channels);
     int width_ = 0, height_ = 0;
     mutable std::vector<uint8_t> pixels_;  // empty while let go (then encoded_ holds the picture)
+    mutable int channels_ = 4;             // of pixels_: 4 (RGBA8) or 3 (RGB8, opaque)
     std::vector<uint8_t> encoded_;         // the file's bytes, for pictures made by createDecoded
     uint64_t version_ = 0;
     bool opaque_ = false;

@@ -209,15 +209,21 @@ struct SqliteStore::Db {
         return {};
     }
 
-    // WAL with full sync: a commit is durable when COMMIT returns, and a kill at any point
-    // leaves either the old or the new state, recovered on the next open.
-    Verdict useWriteAheadLog(const std::string& path) {
+    // Durable: WAL with full sync. A commit is durable when COMMIT returns, and a kill at any
+    // point leaves either the old or the new state, recovered on the next open.
+    // Not durable (the folder is thrown away at the end of the run): the rollback journal is
+    // kept in memory, so no journal, log or index file is made beside the store, a third of a
+    // millisecond of file work at every headless start. A commit is still all-or-nothing while
+    // the process lives; only a crash could damage the file, in a folder nobody opens again.
+    Verdict useJournal(const std::string& path, bool durable) {
         std::string mode;
-        int rc = query("PRAGMA journal_mode=WAL", [&](sqlite3_stmt* s) {
+        int rc = query(durable ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=MEMORY", [&](sqlite3_stmt* s) {
             if (const unsigned char* t = sqlite3_column_text(s, 0)) mode = reinterpret_cast<const char*>(t);
         });
         if (rc != SQLITE_OK) return verdict(rc);
-        if (mode != "wal") log("UserDefault: %s uses journal mode %s (WAL unavailable)", path.c_str(), mode.c_str());
+        if (mode != (durable ? "wal" : "memory"))
+            log("UserDefault: %s uses journal mode %s (%s unavailable)", path.c_str(), mode.c_str(),
+                durable ? "WAL" : "memory");
         return {};
     }
 
@@ -280,7 +286,7 @@ Verdict attempt(const std::string& path, bool readOnly, bool durable, std::uniqu
     if (v) v = db->inspect(shape);
     if (v && shape.kind == Shape::foreign) v = damaged(shape.description);
     if (!v || (readOnly && shape.kind == Shape::empty)) return v;  // read-only, nothing stored yet
-    if (!readOnly) v = db->useWriteAheadLog(path);
+    if (!readOnly) v = db->useJournal(path, durable);
     if (v && !readOnly && shape.kind == Shape::empty) v = db->makeSchema();
     if (v) v = db->readRows(path, rows);
     if (v && !readOnly) v = db->prepareStatements();

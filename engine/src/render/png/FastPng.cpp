@@ -123,7 +123,8 @@ void widenRow(const uint8_t* from, uint8_t* to, uint32_t width) {
 
 }  // namespace
 
-bool decodeFastPng(const uint8_t* bytes, size_t size, int& width, int& height, std::vector<uint8_t>& rgba) {
+bool decodeFastPng(const uint8_t* bytes, size_t size, int& width, int& height, std::vector<uint8_t>& rgba,
+                   int* channels) {
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (size < 8 || std::memcmp(bytes, kSignature, 8) != 0) return false;
     Chunk header;
@@ -166,13 +167,16 @@ bool decodeFastPng(const uint8_t* bytes, size_t size, int& width, int& height, s
     }
 
     const int bpp = colour == 6 ? 4 : 3;
+    const bool widen = bpp == 3 && !channels;  // RGB made RGBA
+    const int outBpp = widen ? 4 : bpp;
     const size_t stride = 1 + size_t(w) * bpp;
-    const size_t rawSize = stride * h, outSize = size_t(w) * 4 * h;
-    // RGBA rows are a byte longer raw than decoded: inflated at the front, each row moves back.
-    // RGB rows are shorter: inflated at the back, each row is widened towards the front. Either
-    // way a row is written only over bytes already read (the rows' offsets never cross).
+    const size_t rawSize = stride * h, outSize = size_t(w) * outBpp * h;
+    // Rows kept as they are (RGBA, or RGB when asked for) are a byte longer raw than decoded:
+    // inflated at the front, each row moves back. Widened rows are shorter raw: inflated at the
+    // back, each row is widened towards the front. Either way a row is written only over bytes
+    // already read (the rows' offsets never cross).
     std::vector<uint8_t> pixels(std::max(rawSize, outSize));
-    uint8_t* raw = pixels.data() + (pixels.size() - rawSize) * (bpp == 3);
+    uint8_t* raw = pixels.data() + (pixels.size() - rawSize) * widen;
     struct Free {
         void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
     };
@@ -186,17 +190,17 @@ bool decodeFastPng(const uint8_t* bytes, size_t size, int& width, int& height, s
         return false;
 
     uint8_t* out = pixels.data();
-    if (bpp == 4) {
-        if (!unfilterAll<4>(raw, stride, h)) return false;
-        for (uint32_t y = 0; y < h; ++y) std::memmove(out + y * size_t(w) * 4, raw + y * stride + 1, size_t(w) * 4);
-    } else {
-        if (!unfilterAll<3>(raw, stride, h)) return false;
-        for (uint32_t y = 0; y < h; ++y) widenRow(raw + y * stride + 1, out + y * size_t(w) * 4, w);
+    if (!(bpp == 4 ? unfilterAll<4>(raw, stride, h) : unfilterAll<3>(raw, stride, h))) return false;
+    const size_t outRow = size_t(w) * outBpp;
+    for (uint32_t y = 0; y < h; ++y) {
+        if (widen) widenRow(raw + y * stride + 1, out + y * outRow, w);
+        else std::memmove(out + y * outRow, raw + y * stride + 1, outRow);
     }
     pixels.resize(outSize);
     width = int(w);
     height = int(h);
     rgba = std::move(pixels);
+    if (channels) *channels = outBpp;
     return true;
 }
 

@@ -117,14 +117,14 @@ struct ReadGuard {
 }  // namespace
 
 bool decodePng(const uint8_t* bytes, size_t size, int& width, int& height, std::vector<uint8_t>& rgba,
-               std::string& why) {
+               std::string& why, int* channels) {
     if (size < 8 || png_sig_cmp(bytes, 0, 8) != 0) {
         why = "not a PNG file";
         return false;
     }
     // The shipped kinds of picture take the fast way; the rest, and any file it finds fault with,
     // go through libpng.
-    if (decodeFastPng(bytes, size, width, height, rgba)) return true;
+    if (decodeFastPng(bytes, size, width, height, rgba, channels)) return true;
     Source src{bytes, size};
     ReadGuard g;
     g.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &src, onError, onWarning);
@@ -159,6 +159,7 @@ bool decodePng(const uint8_t* bytes, size_t size, int& width, int& height, std::
     width = static_cast<int>(h.width);
     height = static_cast<int>(h.height);
     rgba = std::move(pixels);
+    if (channels) *channels = 4;
     return true;
 }
 
@@ -181,6 +182,14 @@ bool decodeImage(const std::vector<uint8_t>& bytes, int& width, int& height, std
                  std::string* why) {
     std::string reason;
     if (decodePng(bytes.data(), bytes.size(), width, height, rgba, reason)) return true;
+    if (why) *why = std::move(reason);
+    return false;
+}
+
+bool decodeImageKeepingRgb(const std::vector<uint8_t>& bytes, int& width, int& height, std::vector<uint8_t>& pixels,
+                           int& channels, std::string* why) {
+    std::string reason;
+    if (decodePng(bytes.data(), bytes.size(), width, height, pixels, reason, &channels)) return true;
     if (why) *why = std::move(reason);
     return false;
 }

@@ -19,8 +19,10 @@ constexpr uint32_t kPngMaxCachedChunks = 64;    // unknown and text chunks kept 
 // alpha; palettes, grey, 16-bit channels and transparency keys are expanded). On failure returns
 // false, leaves width, height and rgba as they were and says why in `why`: not a PNG, a chunk
 // that runs past the end, a bad checksum in a critical chunk, a side over kPngMaxSide, an
-// ancillary chunk over 1 MiB. Pure: no state, safe on any thread.
+// ancillary chunk over 1 MiB. With `channels`, a picture that the fast way takes and that has no
+// alpha channel may come as RGB (3 bytes a pixel), `channels` saying 3 or 4. Pure: no state, safe
+// on any thread.
 bool decodePng(const uint8_t* bytes, size_t size, int& width, int& height, std::vector<uint8_t>& rgba,
-               std::string& why);
+               std::string& why, int* channels = nullptr);
 
 }  // namespace engine

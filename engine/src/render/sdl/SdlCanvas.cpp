@@ -9,10 +9,12 @@
 #include <cmath>
 #include <cstring>
 #include <future>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <utility>
 
+#include "BackgroundFill.h"
 #include "SdlRenderer.h"
 #include "SdlTtf.h"
 #include "engine/platform/Log.h"
@@ -73,42 +75,55 @@ namespace {
 
 constexpr int kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
 
-// `rows` rows of `width` RGBA pixels (`pitch` bytes apart) as ARGB8888, packed. On a
-// little-endian machine that is the same bytes with red and blue swapped: a word operation a
-// pixel, which the compiler vectorises, in a quarter of the time SDL's general converter takes.
-void toArgb(const uint8_t* rgba, int width, int rows, int pitch, uint8_t* argb) {
+// `rows` rows of `width` RGBA pixels, or RGB ones when `channels` is 3 (`pitch` bytes apart), as
+// ARGB8888, packed. On a little-endian machine RGBA is the same bytes with red and blue swapped:
+// a word operation a pixel, which the compiler vectorises, in a quarter of the time SDL's general
+// converter takes.
+void toArgb(const uint8_t* from, int channels, int width, int rows, int pitch, uint8_t* argb) {
     if constexpr (std::endian::native != std::endian::little) {
-        SDL_ConvertPixels(width, rows, SDL_PIXELFORMAT_RGBA32, rgba, pitch, SDL_PIXELFORMAT_ARGB8888, argb, width * 4);
+        SDL_ConvertPixels(width, rows, channels == 3 ? SDL_PIXELFORMAT_RGB24 : SDL_PIXELFORMAT_RGBA32, from, pitch,
+                          SDL_PIXELFORMAT_ARGB8888, argb, width * 4);
         return;
     }
     for (int y = 0; y < rows; ++y) {
-        const uint8_t* from = rgba + static_cast<std::size_t>(y) * pitch;
+        const uint8_t* row = from + static_cast<std::size_t>(y) * pitch;
         uint8_t* to = argb + static_cast<std::size_t>(y) * width * 4;
+        if (channels == 3) {
+            for (int x = 0; x < width; ++x) {
+                const uint32_t pixel = 0xff000000u | uint32_t(row[3 * x]) << 16 | uint32_t(row[3 * x + 1]) << 8 |
+                                       uint32_t(row[3 * x + 2]);
+                std::memcpy(to + 4 * x, &pixel, 4);
+            }
+            continue;
+        }
         for (int x = 0; x < width; ++x) {
             uint32_t pixel;
-            std::memcpy(&pixel, from + 4 * x, 4);
+            std::memcpy(&pixel, row + 4 * x, 4);
             pixel = (pixel & 0xff00ff00u) | ((pixel & 0xffu) << 16) | ((pixel >> 16) & 0xffu);
             std::memcpy(to + 4 * x, &pixel, 4);
         }
     }
 }
 
-// Copies the rectangle `part` of a picture's RGBA pixels (`width` to a row) into `target`. The
-// renderers here draw ARGB8888 fastest; the engine keeps RGBA bytes. A texture that can be
+// Copies the rectangle `part` of a picture's pixels (`width` to a row, RGBA, or RGB when `channels`
+// is 3) into `target`. The renderers here draw ARGB8888 fastest; the engine keeps RGBA or RGB
+// bytes. A texture that can be
 // locked (the software renderer's, whose locked pixels are the texture's own) is converted into
 // in place. Otherwise a band of rows at a time: a whole converted copy of a full-screen picture
 // would be megabytes more memory touched for one upload.
-void upload(SDL_Texture* target, const uint8_t* rgba, int width, const SDL_Rect& part, bool lockable) {
+void upload(SDL_Texture* target, const uint8_t* source, int channels, int width, const SDL_Rect& part,
+            bool lockable) {
     void* pixels = nullptr;
     int pitch = 0;
+    const std::size_t sourcePitch = static_cast<std::size_t>(width) * channels;
     if (lockable && SDL_LockTexture(target, &part, &pixels, &pitch) == 0) {
         // Locked pixels are write-only: every one of the rectangle's is written.
-        const uint8_t* from = rgba + (static_cast<std::size_t>(part.y) * width + part.x) * 4;
+        const uint8_t* from = source + static_cast<std::size_t>(part.y) * sourcePitch + std::size_t(part.x) * channels;
         if (pitch == part.w * 4) {
-            toArgb(from, part.w, part.h, width * 4, static_cast<uint8_t*>(pixels));
+            toArgb(from, channels, part.w, part.h, int(sourcePitch), static_cast<uint8_t*>(pixels));
         } else {
             for (int y = 0; y < part.h; ++y)
-                toArgb(from + static_cast<std::size_t>(y) * width * 4, part.w, 1, width * 4,
+                toArgb(from + static_cast<std::size_t>(y) * sourcePitch, channels, part.w, 1, int(sourcePitch),
                        static_cast<uint8_t*>(pixels) + static_cast<std::size_t>(y) * pitch);
         }
         SDL_UnlockTexture(target);
@@ -118,8 +133,8 @@ void upload(SDL_Texture* target, const uint8_t* rgba, int width, const SDL_Rect&
     std::vector<uint8_t> argb(static_cast<std::size_t>(part.w) * band * 4);
     for (int y = part.y; y < part.y + part.h; y += band) {
         const int rows = std::min(band, part.y + part.h - y);
-        const uint8_t* from = rgba + (static_cast<std::size_t>(y) * width + part.x) * 4;
-        toArgb(from, part.w, rows, width * 4, argb.data());
+        const uint8_t* from = source + static_cast<std::size_t>(y) * sourcePitch + std::size_t(part.x) * channels;
+        toArgb(from, channels, part.w, rows, int(sourcePitch), argb.data());
         const SDL_Rect rect{part.x, y, part.w, rows};
         SDL_UpdateTexture(target, &rect, argb.data(), part.w * 4);
     }
@@ -175,7 +190,8 @@ SDL_Texture* SdlRenderer::textureFor(Texture& texture) {
     PixelRect changed;
     if (target && texture.changedSince(texture.rendererVersion, changed)) {
         if (!changed.empty())
-            upload(target, texture.pixels().data(), w, {changed.x, changed.y, changed.width, changed.height}, software_);
+            upload(target, texture.pixels().data(), 4, w, {changed.x, changed.y, changed.width, changed.height},
+                   software_);
         texture.rendererVersion = texture.version();
         return target;
     }
@@ -195,7 +211,9 @@ SDL_Texture* SdlRenderer::textureFor(Texture& texture) {
         });
         texture.rendererOwner = alive_.get();
     }
-    upload(target, texture.pixels().data(), w, {0, 0, w, h}, software_);
+    int channels = 4;
+    const std::vector<uint8_t>& kept = texture.keptPixels(channels);
+    upload(target, kept.data(), channels, w, {0, 0, w, h}, software_);
     texture.rendererVersion = texture.version();
     texture.releaseDecodedPixels();  // a picture from a file need not be kept twice
     return target;
@@ -321,6 +339,9 @@ std::string softwareGlName() {
 
 int toPixels(float v) { return std::max(1, int(std::lround(v))); }
 
+// Opaque black in SDL_PIXELFORMAT_ARGB8888, read as one 32-bit word.
+constexpr uint32_t kOpaqueBlack = 0xff000000u;
+
 // Whether this machine has a GPU device a GL driver could draw with: a DRM render node, or the
 // proprietary NVIDIA driver's device. Without one, OpenGL can only be emulated on the CPU, and
 // loading it to find that out costs a driver (and its compiler) kept in memory for the whole run.
@@ -401,16 +422,12 @@ public:
     }
 
     bool openSurface(Size pixels) {
-        surface_ = SDL_CreateRGBSurfaceWithFormat(0, toPixels(pixels.width), toPixels(pixels.height), 32,
-                                                  SDL_PIXELFORMAT_ARGB8888);
+        surface_ = blackSurface(toPixels(pixels.width), toPixels(pixels.height), fill_);
         if (!surface_) {
             log("canvas: cannot make a %dx%d surface: %s", toPixels(pixels.width), toPixels(pixels.height),
                 SDL_GetError());
             return false;
         }
-        // Black from the start, as every frame begins. Filled now, its memory is taken while the
-        // first screen's pictures are still decoding rather than in the first frame.
-        SDL_FillRect(surface_, nullptr, SDL_MapRGBA(surface_->format, 0, 0, 0, 255));
         sdl_ = SDL_CreateSoftwareRenderer(surface_);
         if (!sdl_) {
             log("canvas: no software renderer: %s", SDL_GetError());
@@ -424,6 +441,7 @@ public:
 
     void beginFrame(const View& view) override {
         if (!sdl_) return;
+        if (fill_) fill_->wait();
         if (window_) useWindowTarget();
         renderer_.beginFrame(view);
     }
@@ -453,7 +471,8 @@ public:
         if (window_) return;
         const int w = toPixels(pixels.width), h = toPixels(pixels.height);
         if (surface_ && surface_->w == w && surface_->h == h) return;
-        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        std::unique_ptr<BackgroundFill> fill;
+        SDL_Surface* surface = blackSurface(w, h, fill);
         SDL_Renderer* sdl = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
         if (!sdl) {
             log("canvas: cannot resize to %dx%d: %s", w, h, SDL_GetError());
@@ -465,12 +484,14 @@ public:
         SDL_FreeSurface(surface_);
         sdl_ = sdl;
         surface_ = surface;
+        fill_ = std::move(fill);  // the old pixels go after the surface over them
     }
 
     std::vector<uint8_t> readPixels(int& width, int& height) override {
         width = height = 0;
         std::vector<uint8_t> out;
         if (!sdl_) return out;
+        if (fill_) fill_->wait();
         SDL_Texture* previous = SDL_GetRenderTarget(sdl_);
         if (window_ && target_) SDL_SetRenderTarget(sdl_, target_);
         int w = 0, h = 0;
@@ -509,6 +530,21 @@ public:
     void loadText() { textLibrary_ = startLoadingSdlTtf(); }
 
 private:
+    // A headless surface over pixels filled opaque black on a worker: every frame begins black, and
+    // so does a picture read before the first. Null, with SDL's error set, when it cannot be made.
+    static SDL_Surface* blackSurface(int w, int h, std::unique_ptr<BackgroundFill>& fill) {
+        if (w > std::numeric_limits<int>::max() / 4) {
+            SDL_SetError("a row of %d pixels is too long", w);
+            return nullptr;
+        }
+        fill = std::make_unique<BackgroundFill>(std::size_t(w) * std::size_t(h), kOpaqueBlack);
+        if (!fill->pixels()) {
+            SDL_SetError("no memory for %dx%d pixels", w, h);
+            return nullptr;
+        }
+        return SDL_CreateRGBSurfaceWithFormatFrom(fill->pixels(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+    }
+
     // Windows draw into a texture of the window's size, so the last frame stays readable after it
     // was shown (a presented back buffer is undefined).
     void useWindowTarget() {
@@ -530,6 +566,7 @@ private:
 
     std::future<void> textLibrary_;
     SDL_Window* window_ = nullptr;
+    std::unique_ptr<BackgroundFill> fill_;  // headless only: the pixels under surface_
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;
     SDL_Texture* target_ = nullptr;  // windows only; freed with the SDL renderer
@@ -547,8 +584,9 @@ std::unique_ptr<Canvas> Canvas::createWindow(const std::string& title, Size pixe
 
 std::unique_ptr<Canvas> Canvas::createHeadless(Size pixels) {
     auto canvas = std::make_unique<SdlCanvas>();
-    canvas->loadText();  // while the first screen is made
+    // The surface's fill first: no thread can start while the text library is being loaded.
     if (!canvas->openSurface(pixels)) return nullptr;
+    canvas->loadText();  // while the first screen is made
     return canvas;
 }
 

@@ -53,6 +53,14 @@ bool decodeImage(const std::vector<uint8_t>& bytes, int& width, int& height, std
     return true;
 }
 
+// stb gives RGBA for every picture; WebGL takes it as it is.
+bool decodeImageKeepingRgb(const std::vector<uint8_t>& bytes, int& width, int& height, std::vector<uint8_t>& pixels,
+                           int& channels, std::string* why) {
+    if (!decodeImage(bytes, width, height, pixels, why)) return false;
+    channels = 4;
+    return true;
+}
+
 namespace {
 
 void append(void* context, void* data, int size) {
