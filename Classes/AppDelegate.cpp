@@ -40,9 +40,11 @@ void AppDelegate::initGLContextAttrs() {
 }
 
 void AppDelegate::applicationWillLaunch() {
-    // The logo's pictures decode while the window or canvas and the settings store are made.
+    // The logo's pictures decode, and the settings store the logo writes opens, while the window
+    // or canvas is made.
     engine::FileUtils::getInstance()->setSearchPaths(contentSearchFolders());
     engine::TextureCache::getInstance()->prefetch(engine::SceneReader::picturesOf("LogoScene.csb"));
+    engine::Director::getInstance()->getContext().openUserDefaultAhead();
 }
 
 bool AppDelegate::applicationDidFinishLaunching() {

@@ -1,6 +1,7 @@
 #include "engine/core/EngineContext.h"
 
 #include <string>
+#include <system_error>
 
 #include "engine/core/Node.h"
 #include "engine/platform/Audio.h"
@@ -22,15 +23,40 @@ EngineContext::~EngineContext() {
     events_.clear();
 }
 
+namespace {
+
+// The settings store of the writable folder as it is set now; the opening itself may run on any
+// thread.
+std::function<std::unique_ptr<UserDefault>()> defaultStore() {
+    FileUtils* files = FileUtils::getInstance();
+    return [path = files->getWritablePath() + "settings.db", durable = !files->isWritablePathScratch()] {
+        return std::make_unique<UserDefault>(makeStoreBackend(path, durable));
+    };
+}
+
+}  // namespace
+
 UserDefault& EngineContext::getUserDefault() {
-    if (!settings_) {
-        FileUtils* files = FileUtils::getInstance();
-        settings_ = std::make_unique<UserDefault>(
-            makeStoreBackend(files->getWritablePath() + "settings.db", !files->isWritablePathScratch()));
-    }
+    if (!settings_ && settingsAhead_.valid()) settings_ = settingsAhead_.get();
+    if (!settings_) settings_ = defaultStore()();
     return *settings_;
 }
-void EngineContext::setUserDefault(std::unique_ptr<UserDefault> store) { settings_ = std::move(store); }
+
+void EngineContext::setUserDefault(std::unique_ptr<UserDefault> store) {
+    if (settingsAhead_.valid()) settingsAhead_.get();  // replaced before it was taken
+    settings_ = std::move(store);
+}
+
+void EngineContext::openUserDefaultAhead() {
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+    if (settings_ || settingsAhead_.valid()) return;
+    try {
+        settingsAhead_ = std::async(std::launch::async, defaultStore());
+    } catch (const std::system_error&) {
+        // no thread to be had: opened when first asked for, as without this call
+    }
+#endif
+}
 
 Audio& EngineContext::getAudio() {
     if (!audio_) audio_ = std::make_unique<RecordingAudio>();

@@ -2,6 +2,7 @@
 // node reaches the world of the tree it is in, and nothing one world does shows in the other.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "engine/core/EngineContext.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/Scene.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/UserDefault.h"
 
 using namespace engine;
 
@@ -182,6 +185,43 @@ TEST_F(EngineContextTest, ResettingOneWorldLeavesTheOtherRunning) {
     EXPECT_EQ(a->updates, 3);
     EXPECT_EQ(b->updates, 0) << "its scene is no longer shown anywhere";
     EXPECT_EQ(&a->getContext(), &worldA());
+}
+
+// The settings store opened ahead (on a worker, while a start goes on) is the one of the writable
+// folder at the time of asking, handed to the first getUserDefault; a store set meanwhile wins.
+TEST_F(EngineContextTest, ASettingsStoreOpenedAheadIsTheFirstOneAskedFor) {
+    const std::string early = dataDir() + "/early", later = dataDir() + "/later";
+    std::filesystem::create_directories(early);
+    std::filesystem::create_directories(later);
+    {
+        UserDefault seed(early + "/settings.db");
+        seed.setIntegerForKey("hearts", 7);
+        ASSERT_TRUE(seed.flush());
+    }
+    auto* files = FileUtils::getInstance();
+    const std::string writable = files->getWritablePath();
+    files->setWritablePath(early);
+    {
+        EngineContext world;
+        world.openUserDefaultAhead();
+        world.openUserDefaultAhead();  // already on its way: nothing more
+        files->setWritablePath(later);
+        EXPECT_EQ(world.getUserDefault().getIntegerForKey("hearts", 0), 7);
+        EXPECT_EQ(world.getUserDefault().path(), early + "/settings.db");
+    }
+    {
+        EngineContext world;
+        files->setWritablePath(early);
+        world.openUserDefaultAhead();
+        world.setUserDefault(std::make_unique<UserDefault>(later + "/settings.db"));
+        EXPECT_EQ(world.getUserDefault().getIntegerForKey("hearts", 0), 0);
+        EXPECT_EQ(world.getUserDefault().path(), later + "/settings.db");
+    }
+    {
+        EngineContext world;  // opened ahead, never asked for: closed with the world
+        world.openUserDefaultAhead();
+    }
+    files->setWritablePath(writable);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -34,6 +35,11 @@ public:
     // The settings store, in the writable folder ("settings.db").
     UserDefault& getUserDefault();
     void setUserDefault(std::unique_ptr<UserDefault> store);
+    // Starts opening the settings store getUserDefault would make (from the writable folder set
+    // now) on a worker, so that the first getUserDefault finds it open, or waits for the rest of
+    // the opening. Nothing when a store is made or on its way, or where there are no threads (the
+    // browser build).
+    void openUserDefaultAhead();
     // Audio that only records what it was asked to play until a host installs a real one.
     Audio& getAudio();
     void setAudio(std::unique_ptr<Audio> audio);
@@ -60,6 +66,7 @@ private:
     mutable std::mutex queueMutex_;
     std::vector<std::function<void()>> queue_;
     std::unique_ptr<UserDefault> settings_;
+    std::future<std::unique_ptr<UserDefault>> settingsAhead_;  // being opened (openUserDefaultAhead)
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<Clock> clock_;
     std::unique_ptr<Random> random_;
