@@ -107,10 +107,9 @@ void toArgb(const uint8_t* from, int channels, int width, int rows, int pitch, u
 
 // Copies the rectangle `part` of a picture's pixels (`width` to a row, RGBA, or RGB when `channels`
 // is 3) into `target`. The renderers here draw ARGB8888 fastest; the engine keeps RGBA or RGB
-// bytes. A texture that can be
-// locked (the software renderer's, whose locked pixels are the texture's own) is converted into
-// in place. Otherwise a band of rows at a time: a whole converted copy of a full-screen picture
-// would be megabytes more memory touched for one upload.
+// bytes. A texture that can be locked (the software renderer's, whose locked pixels are the
+// texture's own) is converted into in place. Otherwise a band of rows at a time: a whole
+// converted copy of a full-screen picture would be megabytes more memory touched for one upload.
 void upload(SDL_Texture* target, const uint8_t* source, int channels, int width, const SDL_Rect& part,
             bool lockable) {
     void* pixels = nullptr;
