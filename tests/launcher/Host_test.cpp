@@ -336,6 +336,10 @@ TEST(X11WindowHostTest, F11WithoutAWindowManagerKeepsThePictureTheWindowsSize) {
     char tmpl[] = "/tmp/velumine-host-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     const std::string data = tmpl;
+    // SDL's video stays up across the three windows. Taken down and up again for each, the X
+    // connection of the third has now and then been refused on CI's shared virtual display
+    // ("x11 not available" in the data folder's log), after two windows that worked.
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     for (int presses : {1, 2, 3}) {
         SCOPED_TRACE(std::to_string(presses) + " presses of F11");
         desktop::Options o;
@@ -371,6 +375,7 @@ TEST(X11WindowHostTest, F11WithoutAWindowManagerKeepsThePictureTheWindowsSize) {
         EXPECT_EQ(frame.width, float(real->width));
         EXPECT_EQ(frame.height, float(real->height));
     }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     std::filesystem::remove_all(data);
 }
 
