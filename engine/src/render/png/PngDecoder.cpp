@@ -177,21 +177,28 @@ bool imageSize(const std::vector<uint8_t>& bytes, int& width, int& height) {
     return true;
 }
 
-// The desktop's decodeImage: every picture goes through the reader above.
-bool decodeImage(const std::vector<uint8_t>& bytes, int& width, int& height, std::vector<uint8_t>& rgba,
-                 std::string* why) {
+namespace {
+
+// decodePng for the codec's entry points below, whose reason is optional.
+bool decodeBytes(const std::vector<uint8_t>& bytes, int& width, int& height, std::vector<uint8_t>& pixels,
+                 std::string* why, int* channels) {
     std::string reason;
-    if (decodePng(bytes.data(), bytes.size(), width, height, rgba, reason)) return true;
+    if (decodePng(bytes.data(), bytes.size(), width, height, pixels, reason, channels)) return true;
     if (why) *why = std::move(reason);
     return false;
 }
 
+}  // namespace
+
+// The desktop's decodeImage: every picture goes through the reader above.
+bool decodeImage(const std::vector<uint8_t>& bytes, int& width, int& height, std::vector<uint8_t>& rgba,
+                 std::string* why) {
+    return decodeBytes(bytes, width, height, rgba, why, nullptr);
+}
+
 bool decodeImageKeepingRgb(const std::vector<uint8_t>& bytes, int& width, int& height, std::vector<uint8_t>& pixels,
                            int& channels, std::string* why) {
-    std::string reason;
-    if (decodePng(bytes.data(), bytes.size(), width, height, pixels, reason, &channels)) return true;
-    if (why) *why = std::move(reason);
-    return false;
+    return decodeBytes(bytes, width, height, pixels, why, &channels);
 }
 
 }  // namespace engine
